@@ -1,0 +1,16 @@
+#pragma once
+
+#include "lighting/Color.h"
+
+#include <optional>
+
+// The custom colour dialog's wheel: hue counter-clockwise from 0 degrees at the right,
+// saturation rising linearly from the centre to the rim, value fixed by the level.
+struct WheelGeometry {
+    int centreX = 400;
+    int centreY = 250;
+    double radius = 150;
+};
+
+// The colour under a client point, or nothing outside the wheel.
+std::optional<ChannelBytes> PickWheelColor(const WheelGeometry& wheel, int x, int y, double level);
