@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint16_t kOtherReportLength = 9;
+constexpr uint32_t kWriteTimeMs = 1;   // one output report per interrupt interval
 
 std::wstring Widen(const char* text)
 {
@@ -49,8 +50,11 @@ std::wstring SimHidBus::PathLocked(const Device& device, int interfaceNumber) co
     char text[160];
     int n = std::snprintf(text, sizeof text, "\\\\?\\hid#vid_%04x&pid_%04x", device.vendor, device.product);
     if (device.interfaces > 1) n += std::snprintf(text + n, sizeof text - n, "&mi_%02d", interfaceNumber);
+    // The instance part changes with every arrival, as after a move to another port.
+    const unsigned arrivals = device.controller != nullptr ? static_cast<unsigned>(device.controller->Arrivals()) : 0;
     std::snprintf(text + n, sizeof text - n, "#7&%x&0&%04d#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-                  0x2a8c31f0u + static_cast<unsigned>(device.busNumber) * 0x1011u, interfaceNumber);
+                  0x2a8c31f0u + static_cast<unsigned>(device.busNumber) * 0x1011u + arrivals * 0x10000u,
+                  interfaceNumber);
     std::wstring path = Widen(text);
     if (device.controller != nullptr && device.controller->Identity().upperCasePaths) {
         for (wchar_t& c : path) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
@@ -122,12 +126,23 @@ HidServices::Handle SimHidBus::Open(const std::wstring& path, bool exclusive, ui
             }
         }
         const Handle handle = nextHandle_++;
-        handles_[handle] = {each, exclusive, device.controller != nullptr ? device.controller->Epoch() : 0};
+        OpenHandle open{each, exclusive, device.controller != nullptr ? device.controller->Epoch() : 0, 0};
+        if (ReportingLocked(open)) open.queue = device.controller->OpenInputQueue();
+        handles_[handle] = open;
         error = 0;
         return handle;
     }
     error = kErrorFileNotFound;
     return kNoHandle;
+}
+
+SimLightingController* SimHidBus::ReportingLocked(const OpenHandle& open) const
+{
+    const Device& device = devices_[open.where.device];
+    if (device.controller == nullptr || open.where.number != device.controller->Identity().ReportInterface()) {
+        return nullptr;
+    }
+    return device.controller;
 }
 
 const SimHidBus::OpenHandle* SimHidBus::AliveLocked(Handle handle) const
@@ -155,7 +170,9 @@ bool SimHidBus::SerialNumber(Handle handle, std::wstring& serial)
     std::lock_guard<std::mutex> lock(mutex_);
     const OpenHandle* open = AliveLocked(handle);
     if (open == nullptr) return false;
-    serial = devices_[open->where.device].serial.substr(0, 39);
+    const Device& device = devices_[open->where.device];
+    if (device.controller != nullptr && device.controller->SerialReadFails()) return false;
+    serial = device.serial.substr(0, 39);
     return true;
 }
 
@@ -165,9 +182,12 @@ bool SimHidBus::ReportLengths(Handle handle, uint16_t& inputLength, uint16_t& ou
     const OpenHandle* open = AliveLocked(handle);
     if (open == nullptr) return false;
     const Device& device = devices_[open->where.device];
-    if (device.controller != nullptr && open->where.number == 0) {
-        inputLength = device.controller->Identity().inputReportLength;
-        outputLength = device.controller->Identity().outputReportLength;
+    if (SimLightingController* controller = ReportingLocked(*open)) {
+        inputLength = controller->Identity().inputReportLength;
+        outputLength = controller->Identity().outputReportLength;
+    } else if (device.controller != nullptr) {
+        inputLength = device.controller->Identity().otherReportLength;
+        outputLength = device.controller->Identity().otherReportLength;
     } else {
         inputLength = kOtherReportLength;
         outputLength = kOtherReportLength;
@@ -193,8 +213,7 @@ bool SimHidBus::FlushInput(Handle handle, uint32_t& error)
         error = kErrorDeviceNotConnected;
         return false;
     }
-    SimLightingController* controller = devices_[open->where.device].controller;
-    if (controller != nullptr && open->where.number == 0) controller->DropArrivedInput();
+    if (SimLightingController* controller = ReportingLocked(*open)) controller->DropArrivedInput(open->queue);
     return true;
 }
 
@@ -205,13 +224,12 @@ HidServices::Io SimHidBus::ReadReport(Handle handle, uint8_t* report, size_t len
     received = 0;
     const OpenHandle* open = AliveLocked(handle);
     if (open == nullptr || report == nullptr) return Io::kFailed;
-    SimLightingController* controller = devices_[open->where.device].controller;
-    if (controller != nullptr && open->where.number == 0) {
-        const std::optional<SimInputReport> next = controller->PeekInputReport();
+    if (SimLightingController* controller = ReportingLocked(*open)) {
+        const std::optional<SimInputReport> next = controller->PeekInputReport(open->queue);
         const uint64_t now = clock_.NowMs();
         if (next && next->readyMs <= now + timeoutMs) {
             if (next->readyMs > now) clock_.Advance(next->readyMs - now);
-            controller->PopInputReport();
+            controller->PopInputReport(open->queue);
             received = std::min(length, next->bytes.size());
             std::memcpy(report, next->bytes.data(), received);
             return Io::kDone;
@@ -221,15 +239,20 @@ HidServices::Io SimHidBus::ReadReport(Handle handle, uint8_t* report, size_t len
     return Io::kTimedOut;
 }
 
-HidServices::Io SimHidBus::WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t)
+HidServices::Io SimHidBus::WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const OpenHandle* open = AliveLocked(handle);
     if (open == nullptr || report == nullptr) return Io::kFailed;
-    SimLightingController* controller = devices_[open->where.device].controller;
-    if (controller == nullptr || open->where.number != 0) return Io::kDone;
+    SimLightingController* controller = ReportingLocked(*open);
+    if (controller == nullptr) return Io::kDone;   // another interface: the write goes nowhere
     // The driver takes output reports of exactly the device's length.
     if (length != controller->Identity().outputReportLength) return Io::kFailed;
+    if (controller->TakeWriteTimeout()) {
+        clock_.Advance(timeoutMs);
+        return Io::kTimedOut;
+    }
+    clock_.Advance(kWriteTimeMs);
     controller->ReceiveOutputReport(report, length);
     return Io::kDone;
 }
@@ -237,7 +260,10 @@ HidServices::Io SimHidBus::WriteReport(Handle handle, const uint8_t* report, siz
 void SimHidBus::Close(Handle handle)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    handles_.erase(handle);
+    const auto it = handles_.find(handle);
+    if (it == handles_.end()) return;
+    if (SimLightingController* controller = ReportingLocked(it->second)) controller->CloseInputQueue(it->second.queue);
+    handles_.erase(it);
 }
 
 uintptr_t SimHidBus::WatchInterfaces(void* window)

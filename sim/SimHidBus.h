@@ -12,9 +12,11 @@
 
 // The machine's HID bus with simulated devices on it: lighting controllers (each with
 // one path per interface, lower-case vid_04d9&pid_8008, mi_nn parts when there are
-// several) and other HID devices that only take up member indexes. Waits for reports
-// run on the simulated clock: a read that finds nothing moves the clock on by its
-// time-out instead of waiting. Thread-safe.
+// several, a new instance part at every arrival) and other HID devices that only take
+// up member indexes. Each open handle of a controller's reporting interface reads from
+// its own input queue. Waits run on the simulated clock: a read that finds nothing
+// moves the clock on by its time-out instead of waiting, and each output report takes
+// an interrupt interval. Thread-safe.
 class SimHidBus final : public HidServices {
 public:
     explicit SimHidBus(SimClock& clock);
@@ -60,13 +62,16 @@ private:
         Interface where;
         bool exclusive = false;
         uint64_t epoch = 0;
+        SimLightingController::QueueId queue = 0;   // on the reporting interface: its own input queue
     };
 
     std::vector<Interface> PresentInterfacesLocked() const;
     bool DevicePresentLocked(const Device& device) const;
     std::wstring PathLocked(const Device& device, int interfaceNumber) const;
-    // The handle's controller when the handle is alive and on the reporting interface.
+    // The handle when it is still alive (its device has not left the bus since).
     const OpenHandle* AliveLocked(Handle handle) const;
+    // The controller when the handle is on the interface that carries its reports.
+    SimLightingController* ReportingLocked(const OpenHandle& open) const;
 
     SimClock& clock_;
     mutable std::mutex mutex_;

@@ -1,9 +1,9 @@
 #include "sim/SimLightingController.h"
 
-#include "firmware/Crc16.h"
-#include "link/Frame.h"
+#include "sim/SimWire.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -11,6 +11,17 @@ namespace {
 constexpr size_t kReportHeader = 2;          // report ID, length byte
 constexpr size_t kOutputReportHeader = 3;    // report ID, chunk length, continuation
 constexpr size_t kMaxAssembly = 0xFFFF + 11;
+constexpr uint32_t kDefaultSeed = 0x4B414455;   // "KADU"
+
+uint32_t SeedFor(uint32_t configured)
+{
+    if (configured != 0) return configured;
+    if (const char* text = std::getenv("LUMIVAR_SIM_SEED")) {
+        const unsigned long value = std::strtoul(text, nullptr, 0);
+        if (value != 0) return static_cast<uint32_t>(value);
+    }
+    return kDefaultSeed;
+}
 
 void PutWord(std::vector<uint8_t>& out, uint16_t value)
 {
@@ -135,7 +146,8 @@ void SimControllerState::Normalise()
 
 SimLightingController::SimLightingController(SimClock& clock, SimControllerState state,
                                              SimControllerIdentity identity, SimControllerTimings timings)
-    : clock_(clock), identity_(std::move(identity)), timings_(timings), state_(std::move(state))
+    : clock_(clock), identity_(std::move(identity)), timings_(timings), random_(SeedFor(timings.seed)),
+      state_(std::move(state))
 {
     state_.Normalise();
 }
@@ -144,6 +156,7 @@ void SimLightingController::UpdatePresenceLocked() const
 {
     if (!present_ && returnAtMs_ && clock_.NowMs() >= *returnAtMs_) {
         present_ = true;
+        ++arrivals_;
         code_ = returnCode_;
         returnAtMs_.reset();
     }
@@ -155,7 +168,7 @@ void SimLightingController::LeaveBusLocked(uint32_t forMs, Code comingBackIn)
     ++epoch_;
     returnAtMs_ = clock_.NowMs() + forMs;
     returnCode_ = comingBackIn;
-    input_.clear();
+    for (auto& [id, queue] : queues_) queue.clear();   // nothing in flight survives
     assembly_.clear();
     blockCommand_ = -1;
 }
@@ -183,11 +196,19 @@ void SimLightingController::Remove()
     returnAtMs_.reset();
 }
 
+uint64_t SimLightingController::Arrivals() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    UpdatePresenceLocked();
+    return arrivals_;
+}
+
 void SimLightingController::Return()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (present_) return;
     present_ = true;
+    ++arrivals_;
     if (returnAtMs_) code_ = returnCode_;
     returnAtMs_.reset();
 }
@@ -209,38 +230,72 @@ void SimLightingController::ReceiveOutputReport(const uint8_t* report, size_t le
 
     std::vector<uint8_t> bytes;
     bytes.swap(assembly_);
-    Frame frame;
-    if (frame.Parse(bytes.data(), bytes.size()) == 0) return;   // noise: nothing to act on
-    std::vector<uint8_t> payload(frame.Bytes(), frame.Bytes() + frame.Length());
-    frames_.push_back({clock_.NowMs(), frame.Access(), frame.Command(), payload});
-    HandleFrameLocked(frame.Access(), frame.Command(), payload);
+    const std::optional<simwire::Frame> frame = simwire::Decode(bytes);
+    if (!frame) return;   // noise: nothing to act on
+    frames_.push_back({clock_.NowMs(), bytes, frame->access, frame->command, frame->payload});
+    HandleFrameLocked(frame->access, frame->command, frame->payload);
 }
 
-std::optional<SimInputReport> SimLightingController::PeekInputReport() const
+SimLightingController::QueueId SimLightingController::OpenInputQueue()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const QueueId queue = nextQueue_++;
+    queues_[queue];
+    return queue;
+}
+
+void SimLightingController::CloseInputQueue(QueueId queue)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    queues_.erase(queue);
+}
+
+std::optional<SimInputReport> SimLightingController::PeekInputReport(QueueId queue) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     UpdatePresenceLocked();
-    if (input_.empty()) return std::nullopt;
-    return input_.front();
+    const auto it = queues_.find(queue);
+    if (it == queues_.end() || it->second.empty()) return std::nullopt;
+    return it->second.front();
 }
 
-void SimLightingController::PopInputReport()
+void SimLightingController::PopInputReport(QueueId queue)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!input_.empty()) input_.pop_front();
+    const auto it = queues_.find(queue);
+    if (it != queues_.end() && !it->second.empty()) it->second.pop_front();
 }
 
 void SimLightingController::QueueInputReport(const std::vector<uint8_t>& report, uint32_t delayMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    input_.push_back({clock_.NowMs() + delayMs, report});
+    PushInputLocked({clock_.NowMs() + delayMs, report});
 }
 
-void SimLightingController::DropArrivedInput()
+void SimLightingController::DropArrivedInput(QueueId queue)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = queues_.find(queue);
+    if (it == queues_.end()) return;
     const uint64_t now = clock_.NowMs();
-    std::erase_if(input_, [now](const SimInputReport& report) { return report.readyMs <= now; });
+    std::erase_if(it->second, [now](const SimInputReport& report) { return report.readyMs <= now; });
+}
+
+void SimLightingController::PushInputLocked(const SimInputReport& report)
+{
+    for (auto& [id, queue] : queues_) {
+        // Reports leave the device in order: none overtakes one sent before it.
+        SimInputReport copy = report;
+        if (!queue.empty()) copy.readyMs = std::max(copy.readyMs, queue.back().readyMs);
+        queue.push_back(std::move(copy));
+    }
+}
+
+uint32_t SimLightingController::DrawLatencyLocked()
+{
+    const uint32_t low = std::min(timings_.replyLatencyMinMs, timings_.replyLatencyMaxMs);
+    const uint32_t high = std::max(timings_.replyLatencyMinMs, timings_.replyLatencyMaxMs);
+    return std::uniform_int_distribution<uint32_t>(low, high)(random_);
 }
 
 void SimLightingController::QueueReportsLocked(const std::vector<uint8_t>& bytes, uint64_t readyMs)
@@ -253,7 +308,8 @@ void SimLightingController::QueueReportsLocked(const std::vector<uint8_t>& bytes
         report[0] = kReportId;
         report[1] = static_cast<uint8_t>(n);
         if (n != 0) std::memcpy(&report[kReportHeader], &bytes[offset], n);
-        input_.push_back({readyMs, std::move(report)});
+        PushInputLocked({readyMs, std::move(report)});
+        readyMs += timings_.reportIntervalMs;
         offset += n;
     } while (offset < bytes.size());
 }
@@ -262,7 +318,7 @@ void SimLightingController::QueueReportsLocked(const std::vector<uint8_t>& bytes
 
 void SimLightingController::HandleFrameLocked(uint16_t access, uint8_t command, const std::vector<uint8_t>& payload)
 {
-    if (access == Frame::kAccessGet) HandleGetLocked(command, payload);
+    if (access == simwire::kAccessGet) HandleGetLocked(command, payload);
     else if (code_ == Code::kUpgrade) HandleUpgradeSetLocked(command, payload);
     else HandleSetLocked(command, payload);
 }
@@ -373,18 +429,15 @@ void SimLightingController::ReplyLocked(uint8_t command, const std::vector<uint8
     if (fault && fault->fault == SimReplyFault::kNoReply) return;
     if (fault && fault->fault == SimReplyFault::kOtherCommand) replyCommand = static_cast<uint8_t>(command ^ 0x01);
 
-    Frame frame;
-    const uint8_t* wire = frame.Build(replyCommand, replyPayload.data(), static_cast<uint16_t>(replyPayload.size()),
-                                      Frame::kAccessGet);
-    if (wire == nullptr) return;   // more than one frame can carry
-    std::vector<uint8_t> bytes(wire, wire + frame.Length());
+    std::vector<uint8_t> bytes = simwire::Encode(simwire::kAccessGet, replyCommand, replyPayload);
+    if (bytes.empty()) return;   // more than one frame can carry
     if (fault && fault->fault == SimReplyFault::kGarbage) {
         std::fill(bytes.begin(), bytes.end(), 0x5A);
     } else if (fault && fault->fault == SimReplyFault::kTruncated) {
         bytes.resize(bytes.size() / 2);
     }
     const uint64_t delay = fault && fault->fault == SimReplyFault::kLate ? fault->delayMs : 0;
-    QueueReportsLocked(bytes, now + timings_.replyLatencyMs + delay);
+    QueueReportsLocked(bytes, now + DrawLatencyLocked() + delay);
 }
 
 SimLocationRecord* SimLightingController::LocationLocked(uint16_t index)
@@ -478,7 +531,7 @@ void SimLightingController::HandleUpgradeSetLocked(uint8_t command, const std::v
         }
         const size_t n = block.size() - 2;
         const uint16_t crc = static_cast<uint16_t>(block[n] << 8 | block[n + 1]);
-        if (Crc16Arc(block.data(), n) != crc) {
+        if (simwire::Crc16Arc(block.data(), n) != crc) {
             downloadFailed_ = true;
             break;
         }
@@ -600,12 +653,39 @@ void SimLightingController::ClearFaults()
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.clear();
     corruptNextBlock_ = false;
+    writeTimeouts_ = 0;
 }
 
 void SimLightingController::CorruptNextBlock()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     corruptNextBlock_ = true;
+}
+
+void SimLightingController::InjectWriteTimeouts(int times)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeTimeouts_ = std::max(times, 0);
+}
+
+bool SimLightingController::TakeWriteTimeout()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writeTimeouts_ == 0) return false;
+    --writeTimeouts_;
+    return true;
+}
+
+void SimLightingController::SetSerialReadFails(bool fails)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    serialReadFails_ = fails;
+}
+
+bool SimLightingController::SerialReadFails() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return serialReadFails_;
 }
 
 void SimLightingController::SetHeldExclusively(bool held)

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,10 +74,17 @@ struct SimControllerIdentity {
     uint16_t vendor = 0x04D9;
     uint16_t product = 0x8008;
     std::wstring serial;                // may be empty, as on many of these controllers
-    int interfaceCount = 2;             // interface 0 carries the lighting reports
+    // The device's HID interfaces, listed in this order. Only reportInterface carries
+    // the lighting reports; the others (a consumer-control interface, say) have short
+    // reports of their own, ignore writes and never answer.
+    int interfaceCount = 2;
+    int reportInterface = 1;
     uint16_t inputReportLength = 64;
     uint16_t outputReportLength = 64;
+    uint16_t otherReportLength = 9;
     bool upperCasePaths = false;        // a driver that reports its paths in upper case
+
+    int ReportInterface() const { return interfaceCount > 1 ? reportInterface % interfaceCount : 0; }
 };
 
 // Timings of the controller's own behaviour, on the simulated clock.
@@ -83,12 +92,21 @@ struct SimControllerTimings {
     uint32_t upgradeRestartMs = 2000;   // off the bus after "restart into upgrade mode"
     uint32_t restartMs = 300;           // off the bus after "restart"
     uint32_t blockSessionMs = 500;      // a block read not continued within this starts over
-    uint32_t replyLatencyMs = 1;        // a reply leaves this long after its request arrived
+    // A reply leaves a random time in [min, max] after its request arrived (0 included:
+    // it can be there before the host has even looked); each further report of the
+    // same reply follows one interrupt interval later.
+    uint32_t replyLatencyMinMs = 0;
+    uint32_t replyLatencyMaxMs = 3;
+    uint32_t reportIntervalMs = 1;
+    // Seeds the latency draws; 0 takes LUMIVAR_SIM_SEED from the environment, or a
+    // fixed default, so a failing run can be repeated.
+    uint32_t seed = 0;
 };
 
 // One frame the controller received, with its arrival time.
 struct SimReceivedFrame {
     uint64_t timeMs = 0;
+    std::vector<uint8_t> wire;          // the frame as it came, start to end bytes
     uint16_t access = 0;
     uint8_t command = 0;
     std::vector<uint8_t> payload;
@@ -139,15 +157,22 @@ public:
 
     // --- HID report level (the bus calls these) ---
     void ReceiveOutputReport(const uint8_t* report, size_t length);
-    std::optional<SimInputReport> PeekInputReport() const;
-    void PopInputReport();
+    // Like the system's HID driver, each open handle has an input queue of its own:
+    // every report the controller sends goes into each queue open at that moment.
+    using QueueId = uint64_t;
+    QueueId OpenInputQueue();
+    void CloseInputQueue(QueueId queue);
+    std::optional<SimInputReport> PeekInputReport(QueueId queue) const;
+    void PopInputReport(QueueId queue);
     // Puts a report of any content on the input pipe, arriving after delayMs (noise).
     void QueueInputReport(const std::vector<uint8_t>& report, uint32_t delayMs = 0);
-    // Drops the input reports that have arrived by now (the driver's queue flush).
-    void DropArrivedInput();
+    // Drops the queue's input reports that have arrived by now (the driver's flush).
+    void DropArrivedInput(QueueId queue);
     // Changes each time the controller leaves the bus: handles of an older epoch are dead.
     uint64_t Epoch() const;
     bool Present() const;
+    // How often it has come onto the bus; the system gives each arrival a new path.
+    uint64_t Arrivals() const;
 
     // --- State ---
     SimControllerState State() const;
@@ -177,6 +202,14 @@ public:
     void ClearFaults();
     // The next firmware block is damaged on its way in, so its CRC no longer fits.
     void CorruptNextBlock();
+    // The next `times` output reports time out on their way to the controller.
+    void InjectWriteTimeouts(int times);
+    // Takes one write time-out if one is pending (the bus asks before delivering).
+    bool TakeWriteTimeout();
+    // Reading the serial number string fails, as with a device whose string descriptor
+    // does not answer.
+    void SetSerialReadFails(bool fails);
+    bool SerialReadFails() const;
     // Another program holds the controller's interfaces open exclusively.
     void SetHeldExclusively(bool held);
     bool HeldExclusively() const;
@@ -205,6 +238,8 @@ private:
     std::vector<uint8_t> NextPieceLocked(uint8_t command);
     void ReplyLocked(uint8_t command, const std::vector<uint8_t>& payload);
     void QueueReportsLocked(const std::vector<uint8_t>& bytes, uint64_t readyMs);
+    void PushInputLocked(const SimInputReport& report);
+    uint32_t DrawLatencyLocked();
     std::optional<PendingFault> TakeFaultLocked(uint8_t command);
     SimLocationRecord* LocationLocked(uint16_t index);
     void AdoptImageLocked();
@@ -219,11 +254,16 @@ private:
     mutable bool present_ = true;
     mutable std::optional<uint64_t> returnAtMs_;
     mutable Code returnCode_ = Code::kNormal;
+    mutable uint64_t arrivals_ = 0;
     uint64_t epoch_ = 0;
     bool heldExclusively_ = false;
+    bool serialReadFails_ = false;
+    int writeTimeouts_ = 0;
+    std::mt19937 random_;
 
     std::vector<uint8_t> assembly_;          // data of a frame arriving in several reports
-    std::deque<SimInputReport> input_;
+    std::map<QueueId, std::deque<SimInputReport>> queues_;
+    QueueId nextQueue_ = 1;
     std::vector<SimReceivedFrame> frames_;
     std::vector<SimReceivedReport> reports_;
     std::vector<PendingFault> faults_;

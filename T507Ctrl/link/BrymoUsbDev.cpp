@@ -74,7 +74,7 @@ int32_t BrymoUsbDev::Read(uint8_t* buffer, int32_t count)
     if (open_ == 0 || buffer == nullptr || count <= 0) return 0;
     size_t received = 0;
     const HidStatus status = HidRead(hid_, device_, buffer, static_cast<size_t>(count), received);
-    HidFlush(hid_, device_);   // stale replies never reach the next request
+    HidFlush(hid_, device_);   // the surplus of this reply never reaches the next request
     return status == kHidOk ? static_cast<int32_t>(received) : 0;
 }
 
@@ -82,8 +82,10 @@ int32_t BrymoUsbDev::Write(const uint8_t* buffer, int32_t count)
 {
     std::lock_guard<std::mutex> lock(lock_);
     if (open_ == 0 || buffer == nullptr || count < 0) return 0;
-    const HidStatus status = HidWrite(hid_, device_, buffer, static_cast<size_t>(count));
+    // Stale input goes before the request leaves, not after: a reply can arrive as soon
+    // as the last report is out, and a flush then would throw it away.
     HidFlush(hid_, device_);
+    const HidStatus status = HidWrite(hid_, device_, buffer, static_cast<size_t>(count));
     return status == kHidOk ? 1 : 0;
 }
 

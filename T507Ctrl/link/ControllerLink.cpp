@@ -1,5 +1,6 @@
 #include "link/ControllerLink.h"
 
+#include "base/Pauses.h"
 #include "link/CommInter.h"
 
 #include <algorithm>
@@ -111,8 +112,17 @@ int32_t ControllerLink::ReadBlock(uint8_t command, uint8_t* destination, size_t 
     if (piece == 0) return 0;   // no piece could ever arrive
     if (destination == nullptr && total != 0) return 0;
 
+    // The pieces carry no offset: a piece that failed (lost, garbled, or only late) may
+    // still have moved the controller on. Each attempt therefore starts from the first
+    // piece once the controller's block session has expired, so pieces never land out
+    // of order; a block of several pieces is not retried when the link cannot wait.
+    const bool severalPieces = total > piece;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (!info_.IsValid()) return 0;
+        if (attempt > 0 && severalPieces) {
+            if (pauses_ == nullptr) return 0;
+            pauses_->Sleep(kBlockSessionExpiryMs);
+        }
         const uint8_t first = total != 0 ? destination[0] : 0;
         Frame request;
         request.Build(command, &first, 1, Frame::kAccessGet);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CommInter;
+class Pauses;
 
 // The request executor installed in request windows: reads or writes the message on
 // its transport. Read gives the byte count, write 1 or 0, anything else 0.
@@ -24,6 +25,10 @@ int32_t ExecuteMessageOn(CommInter* transport, Message* message);
 class ControllerLink : public BoHandler {
 public:
     static constexpr int kAttempts = 5;
+    // The controller hands out a block read piece by piece and starts over at the first
+    // piece when the read has not been continued for a while; after a failed piece the
+    // link waits this long, so that its next attempt starts at the first piece too.
+    static constexpr uint32_t kBlockSessionExpiryMs = 600;
     static constexpr int32_t kDeviceInfoReplyLength = static_cast<int32_t>(Frame::kOverhead + DeviceInfo::kInfoLength);
 
     // Field mask bits of SetEffect.
@@ -35,6 +40,8 @@ public:
     static constexpr uint8_t kEffectFlag6 = 0x20;
 
     void Attach(CommInter* transport, RequestWindow* window);
+    // Where the link waits; without it a block read that failed in part is not retried.
+    void SetPauses(Pauses* pauses) { pauses_ = pauses; }
     // Makes window the request window; the previous one keeps its executor.
     void SetWindow(RequestWindow* window);
     RequestWindow* Window() const { return window_.load(); }
@@ -74,5 +81,6 @@ private:
 
     std::atomic<RequestWindow*> window_{nullptr};
     CommInter* transport_ = nullptr;
+    Pauses* pauses_ = nullptr;
     DeviceInfo info_;
 };

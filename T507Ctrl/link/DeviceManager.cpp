@@ -17,7 +17,10 @@ std::wstring DeviceDisplayName(const DeviceEntry& entry)
     return std::wstring(text, text + std::strlen(text));
 }
 
-DeviceManager::DeviceManager(HidServices& hid) : hid_(hid) {}
+DeviceManager::DeviceManager(HidServices& hid, Pauses& pauses) : hid_(hid)
+{
+    link_.SetPauses(&pauses);
+}
 
 DeviceManager::~DeviceManager()
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class HidServices;
+class Pauses;
 class RequestWindow;
 
 // Connects and disconnects the lighting controller and hands out the link. Every public
@@ -18,7 +19,8 @@ class RequestWindow;
 // firmware worker asks IsConnected from its own thread.
 class DeviceManager {
 public:
-    explicit DeviceManager(HidServices& hid);
+    // pauses: where the link waits out the controller's block session after a failed piece.
+    DeviceManager(HidServices& hid, Pauses& pauses);
     ~DeviceManager();
     DeviceManager(const DeviceManager&) = delete;
     DeviceManager& operator=(const DeviceManager&) = delete;

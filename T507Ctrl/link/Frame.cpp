@@ -100,9 +100,9 @@ int Frame::Parse(const uint8_t* buffer, size_t bufferLength)
             else p.Resynchronise();
             break;
         case ParseState::WaitStart2:
-            // A second 0xFF is consumed here too: it does not start a new frame.
+            // FF FF AA: the second 0xFF may be the real start of a frame.
             if (byte == 0xAA) p.state = ParseState::Marker;
-            else p.Resynchronise();
+            else if (byte != 0xFF) p.Resynchronise();
             break;
         case ParseState::Marker:
             if (p.TakeHalf(p.marker, byte)) p.state = ParseState::Access;

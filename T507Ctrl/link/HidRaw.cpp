@@ -16,7 +16,10 @@ constexpr size_t kOutputReportBufferSize = 256;
 constexpr uint32_t kInputBufferCount = 512;
 constexpr size_t kMaxCollectedSerials = 6;
 constexpr size_t kInterfacePartAt = 26;         // "mi_" of \\?\hid#vid_xxxx&pid_xxxx&mi_nn
-constexpr size_t kInterfaceDigitsAt = 30;
+constexpr size_t kInterfaceDigitsAt = kInterfacePartAt + 3;
+// The controller's reports are 64 bytes both ways (report ID, length, data); another
+// interface of the same device has reports of its own and never answers ours.
+constexpr uint16_t kControllerReportLength = 64;
 
 bool IsInvalidHandle(HidServices::Handle handle)
 {
@@ -28,7 +31,7 @@ bool InterfaceNumber(const std::wstring& path, int& number)
 {
     if (path.size() < kInterfacePartAt + 3 || path.compare(kInterfacePartAt, 3, L"mi_") != 0) return false;
     number = 0;
-    for (size_t i = kInterfaceDigitsAt; i < path.size() && i < kInterfaceDigitsAt + 6; ++i) {
+    for (size_t i = kInterfaceDigitsAt; i < path.size() && i < kInterfaceDigitsAt + 5; ++i) {
         if (path[i] < L'0' || path[i] > L'9') break;
         number = number * 10 + static_cast<int>(path[i] - L'0');
     }
@@ -132,11 +135,10 @@ int HidCountDevices(HidServices& hid, uint16_t vendor, uint16_t product, DeviceS
         uint32_t error = 0;
         const HidServices::Handle handle = HidOpenPath(hid, path, vendor, product, error, false);
         if (handle == HidServices::kNoHandle) continue;
+        // A serial string the device does not give is taken as none: such a
+        // controller is still there, and its interfaces fold together below.
         std::wstring wide;
-        if (!hid.SerialNumber(handle, wide)) {
-            hid.Close(handle);
-            continue;
-        }
+        if (!hid.SerialNumber(handle, wide)) wide.clear();
         const std::string serial = HidNarrowSerial(wide);
         last = serial;
         const bool known = std::find(collected.begin(), collected.end(), serial) != collected.end();
@@ -187,21 +189,20 @@ HidStatus HidOpen(HidServices& hid, HidDevice& device, uint16_t vendor, uint16_t
         if (handle == HidServices::kNoHandle && error == HidServices::kErrorSharingViolation) return kHidBusy;
         if (handle == HidServices::kNoHandle) continue;
 
+        uint16_t inputLength = 0;
+        uint16_t outputLength = 0;
         std::wstring serial;
         if (!hid.SerialNumber(handle, serial)) serial.clear();
-        if (HidNarrowSerial(serial) != wanted || matches++ != instance) {
+        if (!hid.ReportLengths(handle, inputLength, outputLength) || inputLength != kControllerReportLength ||
+            outputLength != kControllerReportLength || HidNarrowSerial(serial) != wanted || matches++ != instance) {
             hid.Close(handle);
             continue;
         }
         device.handle = handle;
         device.open = true;
         device.pending = 0;
-        uint16_t inputLength = 0;
-        uint16_t outputLength = 0;
-        if (hid.ReportLengths(handle, inputLength, outputLength)) {
-            if (inputLength != 0) device.inputReportLength = inputLength;
-            if (outputLength != 0) device.outputReportLength = outputLength;
-        }
+        device.inputReportLength = inputLength;
+        device.outputReportLength = outputLength;
         hid.SetInputBufferCount(handle, kInputBufferCount);
         return kHidOk;
     }

@@ -45,7 +45,7 @@ CT507CtrlDlg::CT507CtrlDlg(AppState& app, Hardware& hardware, SettingsStore& set
       settings_(settings),
       icon_(static_cast<HICON>(::LoadImageW(Dialog::ResourceModule(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 0,
                                             0, LR_DEFAULTSIZE))),
-      devices_(hardware.hid),
+      devices_(hardware.hid, hardware.pauses),
       sensors_(hardware.ports, hardware.pauses, readingSender_, hardware.gpu),
       fanGraph_([this] { return ScreenOf(app_); }),
       gpuGraph_([this] { return ScreenOf(app_); }),

@@ -131,9 +131,9 @@ inline Run WriteImage(const std::filesystem::path& file, size_t imageBytes, bool
     FullSpeedEndpoint endpoint(bus);
     HidServices& services = paced ? static_cast<HidServices&>(endpoint) : static_cast<HidServices&>(bus);
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    DeviceManager manager(services);
-    manager.Setup(&window, nullptr, table, 1);
     RecordingPauses pauses(&clock);
+    DeviceManager manager(services, pauses);
+    manager.Setup(&window, nullptr, table, 1);
     FirmwareManager task(threads, pauses, reader);
     task.Init(&progress, &manager);
 

@@ -196,8 +196,8 @@ protected:
     SimUiQueue queue;
     UiQueueRequestWindow window{queue};
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    DeviceManager manager{bus};
     RecordingPauses pauses{&clock};
+    DeviceManager manager{bus, pauses};
     SimTaskThreads threads{queue};
     RecordingProgress progress{queue};
     StreamFirmwareFile file;

@@ -141,9 +141,9 @@ protected:
     SimHidBus bus{clock};
     DirectRequestWindow window;
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    DeviceManager manager{bus};
-    MemorySettingsStore settings;
     RecordingPauses pauses{&clock};
+    DeviceManager manager{bus, pauses};
+    MemorySettingsStore settings;
     FakeHost host;
     LightingPanel panel{manager, settings, pauses, host};
 

@@ -179,7 +179,7 @@ TEST_F(CommandTest, DeviceInformationFailsAfterFiveAttemptsAndWithoutTransport)
     EXPECT_EQ(Link().ReadDeviceInfo(), 0);
     EXPECT_EQ(Frames().size(), 5u);
     EXPECT_FALSE(Link().Info().IsValid());
-    EXPECT_EQ(clock.NowMs(), 5000u);   // five read time-outs
+    EXPECT_EQ(clock.NowMs(), 5u * (1000 + 1));   // five read time-outs, each after one report out
 }
 
 TEST_F(CommandTest, GetsOnInvalidDeviceInformationExchangeNothing)

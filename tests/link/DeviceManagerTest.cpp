@@ -73,7 +73,8 @@ TEST(DeviceManagerBeforeSetup, DoesNothingAndReportsZero)
 {
     SimClock clock;
     SimHidBus bus(clock);
-    DeviceManager manager(bus);
+    RecordingPauses pauses(&clock);
+    DeviceManager manager(bus, pauses);
     EXPECT_EQ(manager.Controller(), nullptr);
     EXPECT_EQ(manager.Connect(0), 0);
     EXPECT_EQ(manager.IsConnected(), 0);
@@ -92,7 +93,8 @@ TEST(DeviceManagerNames, OneNamePerPresentRowInTableOrder)
     bus.Attach(controller);
     DeviceEntry table[3] = {{0x04D9, 0x8008, 0}, {0x0001, 0x0002, 0}, {0x1234, 0x5678, 0}};
     DirectRequestWindow window;
-    DeviceManager manager(bus);
+    RecordingPauses pauses(&clock);
+    DeviceManager manager(bus, pauses);
     manager.Setup(&window, nullptr, table, 3);
     manager.RefreshNames();
     EXPECT_EQ(manager.PresentCount(), 2);
@@ -110,7 +112,8 @@ TEST(DeviceManagerThreads, WorkerAsksIsConnectedWhileRequestsRun)
     bus.Attach(controller);
     ThreadRequestWindow window;
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    DeviceManager manager(bus);
+    RecordingPauses pauses(&clock);
+    DeviceManager manager(bus, pauses);
     manager.Setup(&window, nullptr, table, 1);
     window.Invoke([&] { ASSERT_EQ(manager.Connect(0), 1); });
 

@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"LeadingGarbageSkipped", Concat({{0x00, 0x13, 0xAA, 0x55}, kGood}), 1, {0x31, 0x2E, 0x30}},
         ParseCase{"TrailingBytesIgnored", Concat({kGood, {0xFF, 0xAA, 0x99}}), 1, {0x31, 0x2E, 0x30}},
-        ParseCase{"ExtraFFBeforeStartNotRecognised", Concat({{0xFF}, kGood}), 0, {}},
+        ParseCase{"ExtraFFBeforeStartRecognised", Concat({{0xFF}, kGood}), 1, {0x31, 0x2E, 0x30}},
+        ParseCase{"RunOfFFBeforeStartRecognised", Concat({{0x00, 0xFF, 0xFF, 0xFF}, kGood}), 1, {0x31, 0x2E, 0x30}},
         ParseCase{"EndsInsidePayload", Bytes(kGood.begin(), kGood.begin() + 10), 0, {}},
         ParseCase{"EndsBeforeFF55", Bytes(kGood.begin(), kGood.end() - 1), 0, {}},
         ParseCase{"WrongEndByte1", Concat({Bytes(kGood.begin(), kGood.end() - 2), {0xFE, 0x55}}), 0, {}},

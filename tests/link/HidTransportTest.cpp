@@ -135,25 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TransportChunkTest,
                          ::testing::Values(ChunkCase{61, {{61, 0}}}, ChunkCase{62, {{61, 1}, {1, 0}}},
                                            ChunkCase{130, {{61, 1}, {61, 1}, {8, 0}}}));
 
-class SmallReportTransportTest : public TransportTest {
-protected:
-    SmallReportTransportTest() : TransportTest(SmallInputReports()) {}
-
-    static SimControllerIdentity SmallInputReports()
-    {
-        SimControllerIdentity identity;
-        identity.inputReportLength = 16;
-        return identity;
-    }
-};
-
-TEST_F(SmallReportTransportTest, ReadsAcrossConsecutiveReportsAndFlushesTheSurplus)
+TEST_F(TransportTest, ReadsAcrossConsecutiveReportsAndFlushesTheSurplus)
 {
     Open();
-    controller.QueueInputReport(Input(0x3F, Counting(14), 16));
-    controller.QueueInputReport(Input(0x3F, Bytes(14, 0xAB), 16));
-    controller.QueueInputReport(Input(0x3F, Bytes(14, 0xCD), 16));   // one byte wanted, 13 surplus
-    controller.QueueInputReport(Input(0x3F, Bytes(5, 0xEE), 16));    // stale: dropped by the flush
+    controller.QueueInputReport(Input(0x3F, Counting(14)));
+    controller.QueueInputReport(Input(0x3F, Bytes(14, 0xAB)));
+    controller.QueueInputReport(Input(0x3F, Bytes(14, 0xCD)));   // one byte wanted, 13 surplus
+    controller.QueueInputReport(Input(0x3F, Bytes(5, 0xEE)));    // stale: dropped by the flush
 
     Bytes buffer(29, 0);
     ASSERT_EQ(transport.Read(buffer.data(), 29), 29);

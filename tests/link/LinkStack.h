@@ -4,6 +4,7 @@
 #include "link/DeviceManager.h"
 #include "link/Frame.h"
 #include "sim/SimHidBus.h"
+#include "sim/RecordingPauses.h"
 #include "sim/SimLightingController.h"
 #include "sim/SimRequestWindows.h"
 #include "sim/SimTraceSink.h"
@@ -20,8 +21,9 @@ using Bytes = std::vector<uint8_t>;
 // one simulated controller, with a request window that runs each request at once.
 class LinkStack : public ::testing::Test {
 protected:
-    explicit LinkStack(SimControllerState state = SimControllerState::Factory(), SimControllerIdentity identity = {})
-        : controller(clock, std::move(state), std::move(identity))
+    explicit LinkStack(SimControllerState state = SimControllerState::Factory(), SimControllerIdentity identity = {},
+                       SimControllerTimings timings = {})
+        : controller(clock, std::move(state), std::move(identity), timings)
     {
         bus.Attach(controller);
         manager.Setup(&window, nullptr, table, 1);
@@ -43,20 +45,14 @@ protected:
     // The frames the controller received, as (access, command, payload).
     std::vector<SimReceivedFrame> Frames() const { return controller.ReceivedFrames(); }
 
-    static Bytes Wire(uint8_t command, const Bytes& payload, uint16_t access)
-    {
-        Frame frame;
-        const uint8_t* wire = frame.Build(command, payload.data(), static_cast<uint16_t>(payload.size()), access);
-        return Bytes(wire, wire + frame.Length());
-    }
-
     SimTraceSink trace;
     SimClock clock;
     SimLightingController controller;
     SimHidBus bus{clock};
     DirectRequestWindow window;
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    DeviceManager manager{bus};
+    RecordingPauses pauses{&clock};
+    DeviceManager manager{bus, pauses};
 };
 
 }  // namespace linktest

@@ -45,17 +45,33 @@ inline void Set(SimLightingController& controller, uint8_t command, const Bytes&
     SendBytes(controller, FrameBytes(command, payload, Frame::kAccessSet));
 }
 
+// A host's open handle on the controller: its own input queue, open from the start.
+class Host {
+public:
+    explicit Host(SimLightingController& controller) : controller_(controller), queue_(controller.OpenInputQueue()) {}
+    ~Host() { controller_.CloseInputQueue(queue_); }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    SimLightingController& Controller() const { return controller_; }
+    SimLightingController::QueueId Queue() const { return queue_; }
+
+private:
+    SimLightingController& controller_;
+    SimLightingController::QueueId queue_;
+};
+
 // Waits a moment for the controller to answer, then takes the data of every input
 // report that has arrived, in order.
-inline Bytes TakeArrivedData(SimLightingController& controller, int* reportCount = nullptr)
+inline Bytes TakeArrivedData(const Host& host, int* reportCount = nullptr)
 {
     constexpr uint64_t kMoment = 10;
+    SimLightingController& controller = host.Controller();
     controller.Clock().Advance(kMoment);
     Bytes data;
     int count = 0;
-    while (auto report = controller.PeekInputReport()) {
+    while (auto report = controller.PeekInputReport(host.Queue())) {
         if (report->readyMs > controller.Clock().NowMs()) break;
-        controller.PopInputReport();
+        controller.PopInputReport(host.Queue());
         ++count;
         const size_t n = std::min<size_t>(report->bytes[1], report->bytes.size() - 2);
         data.insert(data.end(), report->bytes.begin() + 2, report->bytes.begin() + 2 + static_cast<std::ptrdiff_t>(n));
@@ -65,9 +81,9 @@ inline Bytes TakeArrivedData(SimLightingController& controller, int* reportCount
 }
 
 // The payload of the reply that has arrived, or nothing when none parses.
-inline bool TakeReply(SimLightingController& controller, Bytes& payload, uint8_t* command = nullptr)
+inline bool TakeReply(const Host& host, Bytes& payload, uint8_t* command = nullptr)
 {
-    const Bytes data = TakeArrivedData(controller);
+    const Bytes data = TakeArrivedData(host);
     Frame frame;
     if (frame.Parse(data.data(), data.size()) == 0) return false;
     payload.assign(frame.Bytes(), frame.Bytes() + frame.Length());

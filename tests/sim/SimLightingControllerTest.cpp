@@ -12,6 +12,7 @@ class SimControllerTest : public ::testing::Test {
 protected:
     SimClock clock;
     SimLightingController controller{clock};
+    Host host{controller};
 };
 
 TEST_F(SimControllerTest, ReassemblesAFrameSentInSeveralReportsAndStampsItsArrival)
@@ -28,7 +29,7 @@ TEST_F(SimControllerTest, ReassemblesAFrameSentInSeveralReportsAndStampsItsArriv
     EXPECT_EQ(frames[0].access, Frame::kAccessGet);
 
     Bytes info;
-    ASSERT_TRUE(TakeReply(controller, info));
+    ASSERT_TRUE(TakeReply(host, info));
     EXPECT_EQ(info, (Bytes{0x00, 0x00, 0x00, 0x02, 0x00, 0x40, 0x00, 0x00, 0x00, 0x05,
                            0x00, 0x0B, 0x00, 0x0D, 0x00, 0x02, 0x00, 0x08}));
 }
@@ -54,11 +55,11 @@ TEST_F(SimControllerTest, IgnoresReportsWithAnotherIdAndNoise)
     controller.ReceiveOutputReport(foreign.data(), foreign.size());
     SendBytes(controller, Bytes{0x12, 0x34, 0x56});
     EXPECT_TRUE(controller.ReceivedFrames().empty());
-    EXPECT_FALSE(controller.PeekInputReport().has_value());
+    EXPECT_FALSE(controller.PeekInputReport(host.Queue()).has_value());
 
     Get(controller, 0x06);   // still understands the next real frame
     Bytes mode;
-    ASSERT_TRUE(TakeReply(controller, mode));
+    ASSERT_TRUE(TakeReply(host, mode));
     EXPECT_EQ(mode, Bytes{0x01});
 }
 
@@ -73,7 +74,7 @@ TEST_F(SimControllerTest, AnswersEachRepetitionOfABlockReadWithTheNextPiece)
     for (int i = 0; i < 4; ++i) {
         Get(controller, 0x01, {0x00});
         Bytes piece;
-        ASSERT_TRUE(TakeReply(controller, piece));
+        ASSERT_TRUE(TakeReply(host, piece));
         pieces.push_back(piece.size());
     }
     EXPECT_EQ(pieces, (std::vector<size_t>{64, 64, 22, 64}));   // the fourth request starts over
@@ -82,7 +83,7 @@ TEST_F(SimControllerTest, AnswersEachRepetitionOfABlockReadWithTheNextPiece)
     clock.Advance(1000);
     Get(controller, 0x01, {0x00});
     Bytes piece;
-    ASSERT_TRUE(TakeReply(controller, piece));
+    ASSERT_TRUE(TakeReply(host, piece));
     EXPECT_EQ(piece.size(), 64u);
 }
 
@@ -96,13 +97,13 @@ TEST_F(SimControllerTest, ReadsTablesOfBothBanksWithTheReportedSizes)
 
     Bytes entries;
     Get(controller, 0x02, {0x00});
-    ASSERT_TRUE(TakeReply(controller, entries));
+    ASSERT_TRUE(TakeReply(host, entries));
     ASSERT_EQ(entries.size(), 55u);
     EXPECT_EQ((Bytes{entries.begin() + 50, entries.end()}), (Bytes{0x00, 0x0A, 0x01, 0x00, 0xFF}));
 
     Bytes records;
     Get(controller, 0x05, {0x00});
-    ASSERT_TRUE(TakeReply(controller, records));
+    ASSERT_TRUE(TakeReply(host, records));
     ASSERT_EQ(records.size(), 26u);
     EXPECT_EQ(records[7], 0x77);
 }
@@ -110,7 +111,7 @@ TEST_F(SimControllerTest, ReadsTablesOfBothBanksWithTheReportedSizes)
 TEST_F(SimControllerTest, AcceptsSetRequestsWithoutAReply)
 {
     Set(controller, 0x03, {0x81, 0x00, 0x01});
-    EXPECT_FALSE(controller.PeekInputReport().has_value());
+    EXPECT_FALSE(controller.PeekInputReport(host.Queue()).has_value());
 }
 
 struct SetCase {
@@ -179,7 +180,7 @@ TEST_F(SimControllerTest, ModeLockSetsTheReportedModeState)
     Set(controller, 0x0B, {0x01, 0x00});
     Get(controller, 0x06, {0x00});
     Bytes mode;
-    ASSERT_TRUE(TakeReply(controller, mode));
+    ASSERT_TRUE(TakeReply(host, mode));
     EXPECT_EQ(mode, Bytes{0x00});
     EXPECT_EQ(controller.State().modeLock, 1);
 }
@@ -196,7 +197,7 @@ TEST_F(SimControllerTest, RemovedControllerHearsNothingUntilItReturns)
     EXPECT_TRUE(controller.Present());
     Get(controller, 0x00);
     Bytes info;
-    EXPECT_TRUE(TakeReply(controller, info));
+    EXPECT_TRUE(TakeReply(host, info));
 }
 
 // --- faults
@@ -217,13 +218,13 @@ TEST_P(SimControllerFaultTest, SpoilsTheNextReplyOnly)
     Get(controller, 0x00);
     Bytes payload;
     uint8_t command = 0;
-    EXPECT_EQ(TakeReply(controller, payload, &command), c.parses);
+    EXPECT_EQ(TakeReply(host, payload, &command), c.parses);
     if (c.parses) {
         EXPECT_EQ(command, c.replyCommand);
     }
 
     Get(controller, 0x00);
-    ASSERT_TRUE(TakeReply(controller, payload, &command));
+    ASSERT_TRUE(TakeReply(host, payload, &command));
     EXPECT_EQ(command, 0x00);
     EXPECT_EQ(payload.size(), 18u);
 }
@@ -241,10 +242,10 @@ TEST_F(SimControllerTest, LateReplyArrivesAfterItsDelay)
     controller.InjectReplyFault(SimReplyFault::kLate, 1, SimLightingController::kAnyCommand, 1500);
     Get(controller, 0x00);
     Bytes payload;
-    EXPECT_FALSE(TakeReply(controller, payload));
-    controller.DropArrivedInput();   // a flush now does not catch it: it is still on its way
+    EXPECT_FALSE(TakeReply(host, payload));
+    controller.DropArrivedInput(host.Queue());   // a flush now does not catch it: it is still on its way
     clock.Advance(1500);
-    EXPECT_TRUE(TakeReply(controller, payload));
+    EXPECT_TRUE(TakeReply(host, payload));
 }
 
 TEST_F(SimControllerTest, FaultForOneCommandLeavesOthersAlone)
@@ -252,13 +253,13 @@ TEST_F(SimControllerTest, FaultForOneCommandLeavesOthersAlone)
     controller.InjectReplyFault(SimReplyFault::kNoReply, 2, 0x01);
     Bytes payload;
     Get(controller, 0x00);
-    EXPECT_TRUE(TakeReply(controller, payload));
+    EXPECT_TRUE(TakeReply(host, payload));
     for (int i = 0; i < 2; ++i) {
         Get(controller, 0x01, {0x00});
-        EXPECT_FALSE(TakeReply(controller, payload));
+        EXPECT_FALSE(TakeReply(host, payload));
     }
     Get(controller, 0x01, {0x00});
-    EXPECT_TRUE(TakeReply(controller, payload));
+    EXPECT_TRUE(TakeReply(host, payload));
 }
 
 // --- snapshot

@@ -37,6 +37,7 @@ class SimUpgradeTest : public ::testing::Test {
 protected:
     SimClock clock;
     SimLightingController controller{clock};
+    Host host{controller};
 
     void EnterUpgradeCode()
     {
@@ -53,7 +54,7 @@ protected:
     {
         Set(controller, 0x82, {0x10});
         int reports = 0;
-        TakeArrivedData(controller, &reports);
+        TakeArrivedData(host, &reports);
         EXPECT_EQ(reports, 1);   // the begin command is acknowledged with one report
         for (size_t at = 0; at < image.size(); at += blockData) {
             const size_t n = std::min(blockData, image.size() - at);
@@ -76,7 +77,7 @@ protected:
     {
         Get(controller, 0x01, {0x00});
         Bytes text;
-        if (!TakeReply(controller, text)) return "<no reply>";
+        if (!TakeReply(host, text)) return "<no reply>";
         return std::string(text.begin(), std::find(text.begin(), text.end(), 0));
     }
 };
@@ -86,7 +87,7 @@ TEST_F(SimUpgradeTest, ReportsTheUpgradeFlagWhileItsUpgradeCodeRuns)
     EnterUpgradeCode();
     Get(controller, 0x00);
     Bytes info;
-    ASSERT_TRUE(TakeReply(controller, info));
+    ASSERT_TRUE(TakeReply(host, info));
     ASSERT_EQ(info.size(), 18u);
     EXPECT_EQ(info[0], 0x80);
     EXPECT_EQ(info[1], 0x00);

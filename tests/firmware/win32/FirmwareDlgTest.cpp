@@ -226,8 +226,8 @@ protected:
     SimHidBus bus{clock};
     DirectRequestWindow mainWindow;
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    DeviceManager manager{bus};
     RecordingPauses pauses{&clock};
+    DeviceManager manager{bus, pauses};
     ScriptedPrompts prompts;
     FirmwareDlgTimings fast{10, 30, 10};
     std::vector<int32_t> linkStates;

@@ -1,3 +1,4 @@
+#include "sim/RecordingPauses.h"
 #include "link/BrymoUsbDev.h"
 #include "link/DeviceManager.h"
 #include "link/HidRaw.h"
@@ -54,7 +55,8 @@ TEST(Win32HidServices, DeviceManagerReportsNoDevice)
 {
     Win32HidServices hid;
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    DeviceManager manager(hid);
+    RecordingPauses pauses;
+    DeviceManager manager(hid, pauses);
     manager.Setup(nullptr, nullptr, table, 1);
     manager.RefreshNames();
     EXPECT_TRUE(manager.Names().empty());
