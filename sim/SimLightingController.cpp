@@ -146,9 +146,9 @@ void SimControllerState::Normalise()
 
 SimLightingController::SimLightingController(SimClock& clock, SimControllerState state,
                                              SimControllerIdentity identity, SimControllerTimings timings)
-    : clock_(clock), identity_(std::move(identity)), timings_(timings), random_(SeedFor(timings.seed)),
-      state_(std::move(state))
+    : clock_(clock), identity_(std::move(identity)), timings_(timings), state_(std::move(state))
 {
+    random_.seed(SeedFor(timings.seed));
     state_.Normalise();
 }
 
