@@ -509,13 +509,14 @@ void SimLightingController::HandleSetLocked(uint8_t command, const std::vector<u
 void SimLightingController::HandleUpgradeSetLocked(uint8_t command, const std::vector<uint8_t>& p)
 {
     switch (command) {
-    case 0x82:   // begin download; acknowledged with one report
+    case 0x82:   // begin download: the application is erased; acknowledged with status 0
         if (p.size() >= 1 && p[0] == 0x10) {
             downloading_ = true;
             downloadFailed_ = false;
             downloadComplete_ = false;
+            applicationValid_ = false;
             image_.clear();
-            ReplyLocked(0x82, {0x00});
+            ReplyLocked(0x82, {kStatusOk});
         }
         break;
     case 0x83: {   // one block: data, then its CRC high byte first
@@ -538,18 +539,27 @@ void SimLightingController::HandleUpgradeSetLocked(uint8_t command, const std::v
         image_.insert(image_.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
         break;
     }
-    case 0x84:   // end download
+    case 0x84:   // end download, acknowledged with the download's status
         if (downloading_ && p.size() >= 1 && p[0] == 0x10) {
             downloading_ = false;
+            if (refuseEndOfDownload_) {
+                refuseEndOfDownload_ = false;
+                ReplyLocked(0x84, {kStatusRefused});
+                break;
+            }
             downloadComplete_ = !downloadFailed_;
+            ReplyLocked(0x84, {downloadComplete_ ? kStatusOk : kStatusBadBlock});
         }
         break;
-    case 0xFF:   // back to the normal firmware
+    case 0xFF:   // restart: into the firmware when there is a whole one, else the boot loader again
         if (p.size() >= 1 && p[0] == 0x10) {
-            if (downloadComplete_) AdoptImageLocked();
+            if (downloadComplete_ && !keepsUpgradeCode_) {
+                AdoptImageLocked();
+                applicationValid_ = true;
+            }
             downloading_ = false;
             downloadComplete_ = false;
-            LeaveBusLocked(timings_.restartMs, Code::kNormal);
+            LeaveBusLocked(timings_.restartMs, applicationValid_ ? Code::kNormal : Code::kUpgrade);
         }
         break;
     default:
@@ -653,7 +663,27 @@ void SimLightingController::ClearFaults()
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.clear();
     corruptNextBlock_ = false;
+    refuseEndOfDownload_ = false;
+    keepsUpgradeCode_ = false;
     writeTimeouts_ = 0;
+}
+
+void SimLightingController::RefuseEndOfDownload()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseEndOfDownload_ = true;
+}
+
+void SimLightingController::KeepUpgradeCode(bool keep)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepsUpgradeCode_ = keep;
+}
+
+bool SimLightingController::ApplicationValid() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return applicationValid_;
 }
 
 void SimLightingController::CorruptNextBlock()

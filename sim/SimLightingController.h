@@ -146,6 +146,10 @@ public:
     // A firmware image names its version with this tag followed by the text (ended by
     // NUL, CR, LF or the version length).
     static constexpr const char* kImageVersionTag = "KADU-FW-VERSION:";
+    // The boot loader acknowledges begin and end of a download with one status byte.
+    static constexpr uint8_t kStatusOk = 0x00;
+    static constexpr uint8_t kStatusBadBlock = 0x01;
+    static constexpr uint8_t kStatusRefused = 0x02;
 
     explicit SimLightingController(SimClock& clock, SimControllerState state = SimControllerState::Factory(),
                                    SimControllerIdentity identity = {}, SimControllerTimings timings = {});
@@ -202,6 +206,14 @@ public:
     void ClearFaults();
     // The next firmware block is damaged on its way in, so its CRC no longer fits.
     void CorruptNextBlock();
+    // The next end of download is refused (status kStatusRefused); the image is not taken.
+    void RefuseEndOfDownload();
+    // A boot loader that never starts the firmware: every restart ends in the upgrade
+    // code again, whatever was downloaded.
+    void KeepUpgradeCode(bool keep);
+    // False from the start of a download until a whole image has been taken: a restart
+    // then ends in the upgrade code again.
+    bool ApplicationValid() const;
     // The next `times` output reports time out on their way to the controller.
     void InjectWriteTimeouts(int times);
     // Takes one write time-out if one is pending (the bus asks before delivering).
@@ -276,6 +288,9 @@ private:
     bool downloadFailed_ = false;
     bool downloadComplete_ = false;
     bool corruptNextBlock_ = false;
+    bool refuseEndOfDownload_ = false;
+    bool keepsUpgradeCode_ = false;
+    bool applicationValid_ = true;
     std::vector<uint8_t> image_;
     std::vector<uint8_t> lastImage_;
     int upgrades_ = 0;

@@ -4,6 +4,7 @@
 #include "firmware/Crc16.h"
 #include "link/DeviceInfo.h"
 #include "link/DeviceManager.h"
+#include "link/Frame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,20 +15,10 @@ constexpr uint32_t kAfterBeginMs = 100;
 constexpr uint32_t kBeforeBlocksMs = 100;
 constexpr uint32_t kAfterRestartMs = 10;
 constexpr int32_t kFullProgress = 100;
-constexpr size_t kReadAheadBytes = 64 * 1024;
 
 }  // namespace
 
-std::wstring FileNameOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-FirmwareManager::FirmwareManager(TaskThreads& threads, Pauses& pauses, FirmwareFile& file)
-    : AsyncTask(threads), pauses_(pauses), file_(file)
-{
-}
+FirmwareManager::FirmwareManager(TaskThreads& threads, Pauses& pauses) : AsyncTask(threads), pauses_(pauses) {}
 
 FirmwareManager::~FirmwareManager() { EndWorker(); }
 
@@ -42,7 +33,8 @@ void FirmwareManager::Init(ProgressWindow* progressWindow, DeviceManager* device
     deviceManager_ = deviceManager;
     link_ = deviceManager != nullptr ? deviceManager->Controller() : nullptr;
     state_.store(kReady);
-    path_.clear();
+    downloadBegan_.store(false);
+    image_ = {};
 }
 
 void FirmwareManager::RequestUpgradeMode()
@@ -54,9 +46,9 @@ void FirmwareManager::RequestUpgradeMode()
     deviceManager_->Disconnect();
 }
 
-bool FirmwareManager::Start(const std::wstring& path)
+bool FirmwareManager::Start(FirmwareImage image)
 {
-    path_ = path;
+    image_ = std::move(image);
     return AsyncTask::Start();
 }
 
@@ -73,30 +65,20 @@ void FirmwareManager::MoveStateUnlessCancelled(int32_t to)
     }
 }
 
-bool FirmwareManager::OpenFile(uint64_t& length)
+bool FirmwareManager::AcknowledgedOk(uint8_t command)
 {
-    if (!file_.Open(path_)) return false;
-    readAhead_.resize(kReadAheadBytes);
-    readAheadAt_ = 0;
-    readAheadEnd_ = 0;
-    return file_.Length(length);
+    uint8_t reply[Frame::kOverhead + 1] = {};
+    link_->ReadRaw(reply, sizeof reply);
+    Frame frame;
+    if (frame.Parse(reply, sizeof reply) == 0 || frame.Command() != command || frame.Length() == 0) return true;
+    return frame.Bytes()[0] == 0;
 }
 
-bool FirmwareManager::ReadFile(uint8_t* destination, size_t count)
+void FirmwareManager::ReportPercent(int32_t state, uint64_t percent)
 {
-    while (count != 0) {
-        if (readAheadAt_ == readAheadEnd_) {
-            readAheadAt_ = 0;
-            readAheadEnd_ = file_.Read(readAhead_.data(), readAhead_.size());
-            if (readAheadEnd_ == 0) return false;
-        }
-        const size_t n = std::min(count, readAheadEnd_ - readAheadAt_);
-        std::memcpy(destination, readAhead_.data() + readAheadAt_, n);
-        readAheadAt_ += n;
-        destination += n;
-        count -= n;
-    }
-    return true;
+    if (static_cast<int64_t>(percent) == lastPercent_) return;
+    lastPercent_ = static_cast<int64_t>(percent);
+    SendProgress(state, static_cast<intptr_t>(percent));
 }
 
 int32_t FirmwareManager::Run()
@@ -104,10 +86,11 @@ int32_t FirmwareManager::Run()
     if (state_.load() == kCancelled || deviceManager_ == nullptr || link_ == nullptr) return 0;
     if (deviceManager_->IsConnected() == 0) return 0;
     const uint8_t key = kUpgradeKey;
+    // Whatever becomes of the send, the boot loader may have taken it and erased.
+    downloadBegan_.store(true);
     if (link_->Send(kCommandBeginDownload, &key, 1) == 0) return 0;
     pauses_.Sleep(kAfterBeginMs);
-    uint8_t acknowledgement = 0;
-    link_->ReadRaw(&acknowledgement, 1);
+    if (!AcknowledgedOk(kCommandBeginDownload)) return 0;
     int32_t ok = 1;
 
     pauses_.Sleep(kBeforeBlocksMs);
@@ -116,54 +99,43 @@ int32_t FirmwareManager::Run()
     if (blockSize <= kCrcBytes) return 0;
     const size_t dataPerBlock = blockSize - kCrcBytes;
 
-    uint64_t length = 0;
-    const bool opened = OpenFile(length);
-    if (opened) {
-        buffer_.assign(blockSize, 0);
-        const uint64_t fullBlocks = length / dataPerBlock;
-        const uint64_t rest = length % dataPerBlock;
-        const uint64_t onePercent = (length + 99) / 100;
+    const uint64_t length = image_.bytes.size();
+    buffer_.assign(blockSize, 0);
+    const uint64_t fullBlocks = length / dataPerBlock;
+    const uint64_t rest = length % dataPerBlock;
+    const uint64_t onePercent = (length + 99) / 100;
 
-        MoveStateUnlessCancelled(kReady);
-        texts_.name = FileNameOf(path_);
-        texts_.length = std::to_wstring(length);
-        SendProgress(state_.load(), reinterpret_cast<intptr_t>(&texts_));
+    MoveStateUnlessCancelled(kReady);
+    texts_.name = image_.name;
+    texts_.length = std::to_wstring(length);
+    SendProgress(state_.load(), reinterpret_cast<intptr_t>(&texts_));
 
-        if (state_.load() != kCancelled) {
-            MoveStateUnlessCancelled(kTransferring);
-            for (uint64_t i = 0; ok != 0 && i < fullBlocks; ++i) {
-                if (state_.load() == kCancelled) break;
-                ok = SendBlock(dataPerBlock);
-                const int32_t state = state_.load();
-                // A cancelled task reports nothing more.
-                if (ok != 0 && state != kCancelled) {
-                    const uint64_t percent = (i * dataPerBlock + onePercent - 1) / onePercent;
-                    SendProgress(state, static_cast<intptr_t>(percent));
-                }
-            }
-            if (state_.load() != kCancelled && ok != 0) {
-                if (rest != 0) ok = SendBlock(static_cast<size_t>(rest));
-                if (ok != 0) {
-                    SendProgress(state_.load(), kFullProgress);
-                    ok = link_->Send(kCommandEndDownload, &key, 1);
-                }
+    if (state_.load() != kCancelled) {
+        MoveStateUnlessCancelled(kTransferring);
+        lastPercent_ = -1;
+        for (uint64_t i = 0; ok != 0 && i < fullBlocks; ++i) {
+            if (state_.load() == kCancelled) break;
+            ok = SendBlock(static_cast<size_t>(i * dataPerBlock), dataPerBlock);
+            const int32_t state = state_.load();
+            // A cancelled task reports nothing more.
+            if (ok != 0 && state != kCancelled) ReportPercent(state, (i * dataPerBlock + onePercent - 1) / onePercent);
+        }
+        if (state_.load() != kCancelled && ok != 0) {
+            if (rest != 0) ok = SendBlock(static_cast<size_t>(fullBlocks * dataPerBlock), static_cast<size_t>(rest));
+            if (ok != 0) {
+                ReportPercent(state_.load(), kFullProgress);
+                ok = link_->Send(kCommandEndDownload, &key, 1) != 0 && AcknowledgedOk(kCommandEndDownload) ? 1 : 0;
             }
         }
-    } else {
-        ok = 0;   // a file that cannot be read cannot be written
     }
-
     buffer_.clear();
-    readAhead_.clear();
-    file_.Close();
     return ok;
 }
 
-int32_t FirmwareManager::SendBlock(size_t count)
+int32_t FirmwareManager::SendBlock(size_t offset, size_t count)
 {
-    if (count + kCrcBytes > buffer_.size()) return 0;
-    // Bytes that were never read are never sent.
-    if (!ReadFile(buffer_.data(), count)) return 0;
+    if (count + kCrcBytes > buffer_.size() || offset + count > image_.bytes.size()) return 0;
+    std::memcpy(buffer_.data(), image_.bytes.data() + offset, count);
     const uint16_t crc = Crc16Arc(buffer_.data(), count);
     buffer_[count] = static_cast<uint8_t>(crc >> 8);
     buffer_[count + 1] = static_cast<uint8_t>(crc & 0xFF);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "firmware/AsyncTask.h"
-#include "firmware/FirmwareFile.h"
+#include "firmware/FirmwareImage.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,10 +20,12 @@ struct FirmwareFileTexts {
     std::wstring length;
 };
 
-// Writes a firmware file into the lighting controller's upgrade code on a worker
-// thread: begin download, blocks of file bytes each followed by their CRC-16/ARC (high
+// Writes a firmware image into the lighting controller's upgrade code on a worker
+// thread: begin download, blocks of image bytes each followed by their CRC-16/ARC (high
 // byte first), end download, restart. Every request goes through the link's request
-// window; progress, name, size and outcome go to the progress window.
+// window; progress, name, size and outcome go to the progress window. Success here
+// means the image went through and the restart was sent; whether the controller runs
+// it is for the caller to see.
 class FirmwareManager : public AsyncTask {
 public:
     // The shared state, also the code of each progress report.
@@ -31,7 +33,7 @@ public:
         kCancelled = 0,
         kReady = 1,
         kTransferring = 2,
-        kSucceeded = 3,
+        kSucceeded = 3,   // written and restarted
         kFailed = 4,
         kFinished = 5,
     };
@@ -44,11 +46,10 @@ public:
     static constexpr uint8_t kUpgradeKey = 0x10;
     static constexpr size_t kCrcBytes = 2;
 
-    // file is where the firmware is read from (kept by the caller).
-    FirmwareManager(TaskThreads& threads, Pauses& pauses, FirmwareFile& file);
+    FirmwareManager(TaskThreads& threads, Pauses& pauses);
     ~FirmwareManager() override;
 
-    // The controller is in its upgrade code and has room for at least one file byte
+    // The controller is in its upgrade code and has room for at least one image byte
     // beside the CRC in a block: only then can the download be written.
     static bool CanWriteBlocks(const DeviceInfo& info);
 
@@ -56,42 +57,39 @@ public:
     // Tells a connected controller to restart into its upgrade code and drops the
     // connection; nothing once cancelled.
     void RequestUpgradeMode();
-    // Starts the worker on the file at path; false when no worker could start.
-    bool Start(const std::wstring& path);
+    // Starts the worker on the image; false when no worker could start.
+    bool Start(FirmwareImage image);
     // Cancelled from now on; waits for the worker while handling messages.
     void Cancel();
 
     int32_t GetState() const { return state_.load(); }
-    const std::wstring& Path() const { return path_; }
+    // A download was begun, and with it the controller's firmware erased: from then on
+    // only a controller seen running its firmware again shows the update whole.
+    bool DownloadBegan() const { return downloadBegan_.load(); }
+    const FirmwareImage& Image() const { return image_; }
 
 protected:
     int32_t Run() override;
     void OnFinish(int32_t result) override;
 
 private:
-    // Reads count bytes of the file and sends them as one block with their CRC; 0 when
-    // the file gave fewer bytes or the block could not be sent.
-    int32_t SendBlock(size_t count);
-    bool OpenFile(uint64_t& length);
-    // Reads exactly count bytes through the read-ahead; false when the file ran short.
-    bool ReadFile(uint8_t* destination, size_t count);
+    // Sends count image bytes from offset as one block with their CRC.
+    int32_t SendBlock(size_t offset, size_t count);
+    // Reads the boot loader's answer to command; false only when it answered with a
+    // status other than 0 (no answer is no status).
+    bool AcknowledgedOk(uint8_t command);
+    // Progress to the window when the percentage differs from the last one sent.
+    void ReportPercent(int32_t state, uint64_t percent);
     // The state becomes `to` unless the task was cancelled meanwhile.
     void MoveStateUnlessCancelled(int32_t to);
 
     Pauses& pauses_;
     DeviceManager* deviceManager_ = nullptr;
     ControllerLink* link_ = nullptr;
-    std::wstring path_;
-    FirmwareFile& file_;
-    // Read ahead in large pieces: a read per block costs more than the block's
-    // transfer on some systems.
-    std::vector<uint8_t> readAhead_;
-    size_t readAheadAt_ = 0;
-    size_t readAheadEnd_ = 0;
+    FirmwareImage image_;
     std::vector<uint8_t> buffer_;
     FirmwareFileTexts texts_;
+    int64_t lastPercent_ = -1;
     std::atomic<int32_t> state_{kReady};
+    std::atomic<bool> downloadBegan_{false};
 };
-
-// The file name part of a path (after the last backslash or slash).
-std::wstring FileNameOf(const std::wstring& path);

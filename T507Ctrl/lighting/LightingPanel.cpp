@@ -110,13 +110,14 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
     }
 
     ControllerLink* link = Link();
+    updateNeeded_ = false;
     if (devices_.IsConnected() == 0 || link == nullptr) {
         host_.SetVersionText(L"");
         linkState = kLinkNoDevice;
     } else {
         DeviceInfo& info = link->Info();
         link->ReadDeviceInfo();
-        if (info.InUpgradeMode()) {
+        if (info.InUpgradeMode() && !updateIncomplete_) {
             // Left in its upgrade code (an update that failed or was cancelled).
             link->Restart();
             info.Reset();
@@ -126,6 +127,15 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
             devices_.Connect(0);
             pauses_.Sleep(kStepPauseMs);
             if (devices_.IsConnected() != 0) link->ReadDeviceInfo();
+        }
+        if (info.InUpgradeMode()) {
+            // Nothing to light until a whole firmware is written; the firmware command
+            // stays available on the ready link.
+            updateNeeded_ = true;
+            host_.SetVersionText(L"");
+            configurations_.clear();
+            host_.ShowUpdateNeeded();
+            return;
         }
         link->ReadVersion();
         if (link->ReadModeState() != 0) link->ReadTables();
@@ -337,6 +347,10 @@ void LightingPanel::PlateClicked()
 
 void LightingPanel::Apply()
 {
+    if (updateNeeded_) {   // a boot loader takes no lighting commands
+        pending_.Clear();
+        return;
+    }
     const std::vector<ChangeKind> kinds = pending_.Kinds();
     for (ChangeKind kind : kinds) {
         RunStep(kind);
@@ -413,7 +427,7 @@ void LightingPanel::SendColor()
 int32_t LightingPanel::ResetToDefault()
 {
     ControllerLink* link = Link();
-    if (devices_.IsConnected() == 0 || link == nullptr) return 0;
+    if (devices_.IsConnected() == 0 || link == nullptr || updateNeeded_) return 0;
 
     int32_t result = 0;
     for (uint16_t location = 0; location < 2; ++location) {

@@ -32,7 +32,14 @@ public:
 
     // Connects when the link is ready, reads the controller and shows it; without a
     // controller the link state becomes "no device". Shows the status text unless ready.
+    // A controller left in its upgrade code is restarted into its firmware, unless an
+    // update is known to have been cut short; one that stays there (its firmware was
+    // erased) is shown as needing an update, with the link ready for it.
     void ConnectAndRead(int32_t& linkState);
+    // An update began writing the controller and did not end with the controller
+    // running its firmware: a restart would only bring back its boot loader.
+    void SetUpdateIncomplete(bool incomplete) { updateIncomplete_ = incomplete; }
+    bool UpdateNeeded() const { return updateNeeded_; }
     // Shows the link's copy of the records.
     void Refresh();
 
@@ -82,6 +89,8 @@ private:
     FullBrightnessColors fullBrightness_;
     Pauses& pauses_;
     PanelHost& host_;
+    bool updateIncomplete_ = false;
+    bool updateNeeded_ = false;
     PanelControls controls_;
 
     std::vector<HandleConfig> configurations_;

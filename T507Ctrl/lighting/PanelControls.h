@@ -54,6 +54,9 @@ public:
     virtual ~PanelHost() = default;
     virtual void SetVersionText(const std::wstring& text) = 0;
     virtual void ShowDeviceNotFound(bool show) = 0;
+    // In place of the status text: the controller runs only its boot loader and needs
+    // a firmware update before it lights anything.
+    virtual void ShowUpdateNeeded() = 0;
     // Runs the apply step from the message loop, right after the current handler.
     virtual void ScheduleApply() = 0;
 };

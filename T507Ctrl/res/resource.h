@@ -116,6 +116,16 @@
 #define IDS_BLUE_ZH                     177
 #define IDS_RETURN_EN                   178
 #define IDS_RETURN_ZH                   179
+#define IDS_FW_FILE_UNREADABLE_EN       180
+#define IDS_FW_FILE_UNREADABLE_ZH       181
+#define IDS_FW_FILE_EMPTY_EN            182
+#define IDS_FW_FILE_EMPTY_ZH            183
+#define IDS_FW_FILE_TOO_LARGE_EN        184
+#define IDS_FW_FILE_TOO_LARGE_ZH        185
+#define IDS_FW_CANCEL_CONFIRM_EN        186
+#define IDS_FW_CANCEL_CONFIRM_ZH        187
+#define IDS_FW_UPDATE_NEEDED_EN         188
+#define IDS_FW_UPDATE_NEEDED_ZH         189
 
 // Controls of the main window (102)
 #define IDC_SETTING                     1000

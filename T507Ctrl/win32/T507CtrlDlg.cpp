@@ -163,6 +163,13 @@ std::wstring CT507CtrlDlg::Text(UINT englishId, UINT chineseId) const
     return LanguageText(app_.languageCode, englishId, chineseId, kMenuTextCapacity);
 }
 
+// The status line must say something in every language: English where the code has no texts.
+std::wstring CT507CtrlDlg::StatusText(UINT englishId, UINT chineseId) const
+{
+    const std::wstring text = Text(englishId, chineseId);
+    return text.empty() ? LanguageText(L"EN", englishId, chineseId, kMenuTextCapacity) : text;
+}
+
 // ---------------------------------------------------------------------------
 // Messages
 
@@ -420,9 +427,14 @@ void CT507CtrlDlg::RunHelp()
 void CT507CtrlDlg::RunFirmwareUpdate()
 {
     const auto setLinkState = [this](int32_t state) { linkState_ = state; };
-    if (RunFirmwareCommand(Handle(), devices_, *this, app_.languageCode, setLinkState, hardware_.pauses)) {
-        ArmTimer(kConnectTimer);  // find, read and show the controller again
-    }
+    const FirmwareOutcome outcome =
+        RunFirmwareCommand(Handle(), devices_, *this, app_.languageCode, setLinkState, hardware_.pauses);
+    if (outcome == FirmwareOutcome::kNotRun) return;
+    // Only a whole update clears what a cut-short one left; an untouched controller
+    // keeps whatever was known of it.
+    if (outcome == FirmwareOutcome::kUpdated) panel_.SetUpdateIncomplete(false);
+    if (outcome == FirmwareOutcome::kIncomplete) panel_.SetUpdateIncomplete(true);
+    ArmTimer(kConnectTimer);  // find, read and show the controller again
 }
 
 HBRUSH CT507CtrlDlg::OnCtlColor(HDC dc, HWND control, UINT controlType)
@@ -448,5 +460,14 @@ void CT507CtrlDlg::SetVersionText(const std::wstring& text)
 
 void CT507CtrlDlg::ShowDeviceNotFound(bool show)
 {
-    ::ShowWindow(::GetDlgItem(Handle(), IDC_STATUS), show ? SW_SHOW : SW_HIDE);
+    HWND status = ::GetDlgItem(Handle(), IDC_STATUS);
+    ::SetWindowTextW(status, StatusText(IDS_DEVICE_NOT_FOUND_EN, IDS_DEVICE_NOT_FOUND_ZH).c_str());
+    ::ShowWindow(status, show ? SW_SHOW : SW_HIDE);
+}
+
+void CT507CtrlDlg::ShowUpdateNeeded()
+{
+    HWND status = ::GetDlgItem(Handle(), IDC_STATUS);
+    ::SetWindowTextW(status, StatusText(IDS_FW_UPDATE_NEEDED_EN, IDS_FW_UPDATE_NEEDED_ZH).c_str());
+    ::ShowWindow(status, SW_SHOW);
 }

@@ -60,6 +60,7 @@ private:
     // PanelHost
     void SetVersionText(const std::wstring& text) override;
     void ShowDeviceNotFound(bool show) override;
+    void ShowUpdateNeeded() override;
     void ScheduleApply() override { ArmTimer(kApplyTimer); }
 
     void CreateMenus();
@@ -84,6 +85,7 @@ private:
     void LayoutWithFactor(int f);
     void SetLanguage(const std::wstring& languageCode);
     std::wstring Text(UINT englishId, UINT chineseId) const;
+    std::wstring StatusText(UINT englishId, UINT chineseId) const;
 
     AppState& app_;
     Hardware& hardware_;

@@ -134,10 +134,13 @@ inline Run WriteImage(const std::filesystem::path& file, size_t imageBytes, bool
     RecordingPauses pauses(&clock);
     DeviceManager manager(services, pauses);
     manager.Setup(&window, nullptr, table, 1);
-    FirmwareManager task(threads, pauses, reader);
+    FirmwareManager task(threads, pauses);
     task.Init(&progress, &manager);
 
+    // As the program does: the whole file first, before the controller is touched.
     Run run;
+    FirmwareImage image;
+    if (LoadFirmwareImage(reader, file.wstring(), image) != FirmwareImageError::kNone) return run;
     manager.RefreshNames();
     if (manager.Connect(0) != 1) return run;
     task.RequestUpgradeMode();
@@ -152,7 +155,7 @@ inline Run WriteImage(const std::filesystem::path& file, size_t imageBytes, bool
 
     const double modelStart = endpoint.ModelNowMs();
     const auto start = Clock::now();
-    if (!task.Start(file.wstring())) return run;
+    if (!task.Start(std::move(image))) return run;
     task.WaitWithMessages();
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.modelSeconds = (endpoint.ModelNowMs() - modelStart) / 1000.0;

@@ -3,6 +3,7 @@
 #include "firmware/Crc16.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <optional>
 
@@ -47,11 +48,9 @@ TEST_P(TransferTest, WritesTheFileInCrcCheckedBlocksAndRestartsIntoTheNewVersion
 {
     const TransferCase& c = GetParam();
     const Bytes image = Image(c.fileLength, "4.5.6");
-    TemporaryFile imageFile("kadu fw.bin");
-    imageFile.Write(image);
     EnterUpgradeMode();
 
-    RunUpdate(imageFile.Path());
+    RunUpdate(image);
 
     // Begin, the blocks, end, restart: nothing else, in this order.
     std::vector<uint8_t> expected{0x82};
@@ -83,8 +82,8 @@ TEST_P(TransferTest, WritesTheFileInCrcCheckedBlocksAndRestartsIntoTheNewVersion
         percentages.push_back(100);
         EXPECT_EQ(reported, percentages);
     } else {
-        EXPECT_EQ(reported.size(), c.fullBlocks + 1);
-        EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+        // Each percentage once, rising: the window hears only of changes.
+        EXPECT_EQ(std::adjacent_find(reported.begin(), reported.end(), std::greater_equal<>()), reported.end());
         EXPECT_EQ(reported.back(), 100);
     }
 
@@ -122,10 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FirmwareStack, ThreeBytesAbcGoAsOneBlockWithTheirCrcHighByteFirst)
 {
-    TemporaryFile imageFile("abc.bin");
-    imageFile.Write(Bytes{'a', 'b', 'c'});
     EnterUpgradeMode();
-    RunUpdate(imageFile.Path());
+    RunUpdate(Bytes{'a', 'b', 'c'});
     const std::vector<SimReceivedFrame> blocks = FramesWith(0x83);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].payload, (Bytes{'a', 'b', 'c', 0x97, 0x38}));
@@ -143,15 +140,12 @@ TEST_F(FirmwareStack, ReportsTheFileNameWithoutItsFolder)
 
 TEST_F(FirmwareStack, CancelDuringTheTransferStopsAfterTheBlockBeingSentWithoutAnOutcome)
 {
-    TemporaryFile imageFile("fw.bin");
-    imageFile.Write(Image(6200, "9.9.9"));
     EnterUpgradeMode();
     // The user's Cancel arrives on the window thread while the worker is sending.
     progress.onReport = [this](const Report& report) {
         if (report.code == FirmwareManager::kTransferring && report.value == 40) queue.Post([this] { task.Cancel(); });
     };
-    ASSERT_TRUE(task.Start(imageFile.Path()));
-    task.WaitWithMessages();
+    RunUpdate(Image(6200, "9.9.9"));
 
     const std::vector<intptr_t> percentages = progress.Percentages();
     ASSERT_FALSE(percentages.empty());
@@ -164,24 +158,29 @@ TEST_F(FirmwareStack, CancelDuringTheTransferStopsAfterTheBlockBeingSentWithoutA
     EXPECT_TRUE(FramesWith(0x84).empty());
     EXPECT_TRUE(FramesWith(0xFF).empty());
     EXPECT_EQ(task.GetState(), FirmwareManager::kFinished);
+    EXPECT_TRUE(task.DownloadBegan());
 
-    // Left in its upgrade code; the next connection restarts it with the old firmware.
+    // Half written: a restart cannot bring the firmware back, only a whole update can.
     EXPECT_TRUE(controller.InUpgradeCode());
     manager.Disconnect();
     Connect();
     ASSERT_TRUE(Link().Info().InUpgradeMode());
     ASSERT_EQ(Link().Restart(), 1);
-    EXPECT_EQ(VersionAfterRestart(), "1.0.3");
-    EXPECT_EQ(controller.UpgradeCount(), 0);
+    EXPECT_EQ(VersionAfterRestart(), "<upgrade code>");
+
+    FirmwareManager second(threads, pauses);   // as the next firmware dialog has its own
+    second.Init(&progress, &manager);
+    ASSERT_TRUE(second.Start(FirmwareImage{L"fw.bin", Image(6200, "9.9.9")}));
+    second.WaitWithMessages();
+    EXPECT_EQ(progress.Reports().back().code, FirmwareManager::kSucceeded);
+    EXPECT_EQ(VersionAfterRestart(), "9.9.9");
 }
 
 TEST_F(FirmwareStack, CancelledBeforeTheWorkerStartsSendsNothingAndReportsNothing)
 {
-    TemporaryFile imageFile("fw.bin");
-    imageFile.Write(Image(100, "1.1.1"));
     EnterUpgradeMode();
     task.Cancel();
-    RunUpdate(imageFile.Path());
+    RunUpdate(Image(100, "1.1.1"));
     EXPECT_TRUE(controller.ReceivedFrames().empty());
     EXPECT_TRUE(progress.Reports().empty());
     EXPECT_EQ(task.GetState(), FirmwareManager::kFinished);
@@ -189,58 +188,154 @@ TEST_F(FirmwareStack, CancelledBeforeTheWorkerStartsSendsNothingAndReportsNothin
 
 // --- failures
 
-TEST_F(FirmwareStack, FileThatCannotBeOpenedFailsWithoutABlock)
+// The boot loader checks each block and says at the end of the download whether the
+// image came through whole; a failure there must not end in a restart or a success.
+struct BootLoaderFaultCase {
+    const char* name;
+    void (*inject)(SimLightingController&);
+};
+
+class BootLoaderFaultTest : public FirmwareStack, public ::testing::WithParamInterface<BootLoaderFaultCase> {};
+
+TEST_P(BootLoaderFaultTest, EndsInFailureWithoutRestartAndLeavesTheUpgradeCode)
 {
-    TemporaryFile imageFile("missing.bin");
     EnterUpgradeMode();
-    RunUpdate(imageFile.Path());
-    EXPECT_TRUE(FramesWith(0x83).empty());
-    EXPECT_TRUE(FramesWith(0x84).empty());
+    GetParam().inject(controller);
+    RunUpdate(Image(6200, "5.5.5"));
+    EXPECT_EQ(FramesWith(0x84).size(), 1u);
     EXPECT_TRUE(FramesWith(0xFF).empty());
-    ASSERT_FALSE(progress.Reports().empty());
     EXPECT_EQ(progress.Reports().back().code, FirmwareManager::kFailed);
     EXPECT_EQ(progress.Count(FirmwareManager::kSucceeded), 0);
+    EXPECT_TRUE(controller.InUpgradeCode());
+    EXPECT_EQ(controller.UpgradeCount(), 0);
 }
 
-TEST_F(FirmwareStack, FileThatShrinksDuringTheTransferFailsWithoutSendingBytesNeverRead)
-{
-    TemporaryFile imageFile("fw.bin");
-    const Bytes image = Image(200000, "7.7.7");
-    imageFile.Write(image);
-    EnterUpgradeMode();
-    progress.onReport = [&imageFile](const Report& report) {
-        if (report.code == FirmwareManager::kTransferring && report.value == 50) {
-            std::filesystem::resize_file(imageFile.FsPath(), 70000);
-        }
-    };
-    RunUpdate(imageFile.Path());
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BootLoaderFaultTest,
+    ::testing::Values(BootLoaderFaultCase{"CorruptedBlock", [](SimLightingController& c) { c.CorruptNextBlock(); }},
+                      BootLoaderFaultCase{"EndRefused", [](SimLightingController& c) { c.RefuseEndOfDownload(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-    // What was read before the file shrank went out; the block that ran short did not.
-    const std::vector<SimReceivedFrame> blocks = FramesWith(0x83);
-    ASSERT_GT(blocks.size(), 70000u / 62);
-    ASSERT_LT(blocks.size(), 200000u / 62);
-    Bytes sent;
-    for (const SimReceivedFrame& block : blocks) {
-        ASSERT_EQ(block.payload.size(), 64u);
-        sent.insert(sent.end(), block.payload.begin(), block.payload.end() - 2);
+TEST_F(FirmwareStack, WrittenImageCountsOnlyWhenTheControllerComesBackRunningIt)
+{
+    EnterUpgradeMode();
+    controller.KeepUpgradeCode(true);
+    RunUpdate(Image(6200, "6.6.6"));
+    EXPECT_EQ(progress.Reports().back().code, FirmwareManager::kSucceeded);   // written and restarted
+    manager.Disconnect();
+    EXPECT_EQ(CheckRestartedController(manager), RestartedController::kNotBack);   // still restarting
+    EXPECT_EQ(VersionAfterRestart(), "<upgrade code>");
+
+    manager.Disconnect();
+    controller.Remove();
+    EXPECT_EQ(CheckRestartedController(manager), RestartedController::kNotBack);
+    controller.Return();
+    controller.InjectReplyFault(SimReplyFault::kNoReply, ControllerLink::kAttempts, 0x00);
+    EXPECT_EQ(CheckRestartedController(manager), RestartedController::kNoAnswer);
+    EXPECT_EQ(manager.IsConnected(), 0);
+}
+
+TEST_F(FirmwareStack, ProgressGoesToTheWindowOnlyWhenThePercentageChanges)
+{
+    EnterUpgradeMode();
+    RunUpdate(Image(62 * 250, "8.8.8"));   // 250 blocks
+    const std::vector<intptr_t> percentages = progress.Percentages();
+    ASSERT_EQ(percentages.size(), 101u);
+    for (size_t i = 0; i < percentages.size(); ++i) EXPECT_EQ(percentages[i], static_cast<intptr_t>(i));
+}
+
+// --- the image, read whole before anything is sent
+
+// A firmware file whose behaviour a test sets.
+class FakeFirmwareFile final : public FirmwareFile {
+public:
+    bool opens = true;
+    bool tellsLength = true;
+    uint64_t length = 0;
+    Bytes content;
+
+    bool Open(const std::wstring&) override { return opens; }
+    bool Length(uint64_t& out) override
+    {
+        out = length;
+        return tellsLength;
     }
-    EXPECT_EQ(sent, Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(sent.size())));
-    EXPECT_TRUE(FramesWith(0x84).empty());
-    EXPECT_TRUE(FramesWith(0xFF).empty());
-    EXPECT_EQ(progress.Reports().back().code, FirmwareManager::kFailed);
-    EXPECT_LT(progress.Percentages().back(), 100);
-    EXPECT_EQ(controller.UpgradeCount(), 0);
+    size_t Read(uint8_t* buffer, size_t count) override
+    {
+        const size_t n = std::min(count, content.size() - at_);
+        std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(at_), n, buffer);
+        at_ += n;
+        return n;
+    }
+    void Close() override { at_ = 0; }
+
+private:
+    size_t at_ = 0;
+};
+
+struct ImageCase {
+    const char* name;
+    bool opens;
+    bool tellsLength;
+    uint64_t length;
+    size_t contentBytes;
+    FirmwareImageError expected;
+};
+
+class FirmwareImageTest : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(FirmwareImageTest, IsTakenWholeOrRefused)
+{
+    const ImageCase& c = GetParam();
+    FakeFirmwareFile file;
+    file.opens = c.opens;
+    file.tellsLength = c.tellsLength;
+    file.length = c.length;
+    file.content = Image(c.contentBytes, "1.2.3");
+    FirmwareImage image;
+    EXPECT_EQ(LoadFirmwareImage(file, L"C:\\fw\\kadu.bin", image), c.expected);
+    if (c.expected == FirmwareImageError::kNone) {
+        EXPECT_EQ(image.bytes, file.content);
+        EXPECT_EQ(image.name, L"kadu.bin");
+    } else {
+        EXPECT_TRUE(image.bytes.empty());
+    }
+}
+
+constexpr uint64_t kMiB = FirmwareImage::kMaxBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FirmwareImageTest,
+    ::testing::Values(ImageCase{"Whole", true, true, 6200, 6200, FirmwareImageError::kNone},
+                      ImageCase{"LargestTaken", true, true, kMiB, kMiB, FirmwareImageError::kNone},
+                      ImageCase{"Missing", false, true, 0, 0, FirmwareImageError::kUnreadable},
+                      ImageCase{"LengthUnknown", true, false, 100, 100, FirmwareImageError::kUnreadable},
+                      ImageCase{"Empty", true, true, 0, 0, FirmwareImageError::kEmpty},
+                      ImageCase{"TooLarge", true, true, kMiB + 1, kMiB + 1, FirmwareImageError::kTooLarge},
+                      ImageCase{"ShorterThanItsLength", true, true, 6200, 6000, FirmwareImageError::kUnreadable},
+                      ImageCase{"GrewWhileRead", true, true, 6200, 6300, FirmwareImageError::kUnreadable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FirmwareImageFromDisk, ReadsARealFileAndRefusesAMissingOne)
+{
+    TemporaryFile imageFile("kadu fw.bin");
+    imageFile.Write(Bytes{1, 2, 3});
+    StreamFirmwareFile file;
+    FirmwareImage image;
+    ASSERT_EQ(LoadFirmwareImage(file, imageFile.Path(), image), FirmwareImageError::kNone);
+    EXPECT_EQ(image.bytes, (Bytes{1, 2, 3}));
+    EXPECT_EQ(image.name, L"kadu fw.bin");
+    std::filesystem::remove(imageFile.FsPath());
+    EXPECT_EQ(LoadFirmwareImage(file, imageFile.Path(), image), FirmwareImageError::kUnreadable);
 }
 
 TEST_F(FirmwareStack, BlockThatCannotBeSentFailsWithoutEndOrRestart)
 {
-    TemporaryFile imageFile("fw.bin");
-    imageFile.Write(Image(6200, "3.3.3"));
     EnterUpgradeMode();
     progress.onReport = [this](const Report& report) {
         if (report.code == FirmwareManager::kTransferring && report.value == 5) controller.Remove();
     };
-    RunUpdate(imageFile.Path());
+    RunUpdate(Image(6200, "3.3.3"));
     EXPECT_EQ(FramesWith(0x83).size(), 6u);
     EXPECT_TRUE(FramesWith(0x84).empty());
     EXPECT_TRUE(FramesWith(0xFF).empty());
@@ -250,11 +345,9 @@ TEST_F(FirmwareStack, BlockThatCannotBeSentFailsWithoutEndOrRestart)
 
 TEST_F(FirmwareStack, NotConnectedWhenTheWorkerStartsFailsWithoutAnExchange)
 {
-    TemporaryFile imageFile("fw.bin");
-    imageFile.Write(Image(100, "1.1.1"));
     EnterUpgradeMode();
     manager.Disconnect();
-    RunUpdate(imageFile.Path());
+    RunUpdate(Image(100, "1.1.1"));
     EXPECT_TRUE(controller.ReceivedFrames().empty());
     ASSERT_EQ(progress.Reports().size(), 1u);
     EXPECT_EQ(progress.Reports()[0].code, FirmwareManager::kFailed);
@@ -263,7 +356,7 @@ TEST_F(FirmwareStack, NotConnectedWhenTheWorkerStartsFailsWithoutAnExchange)
 TEST_F(FirmwareStack, WorkerThatCannotStartRunsNothing)
 {
     threads.FailNextStart();
-    EXPECT_FALSE(task.Start(L"any.bin"));
+    EXPECT_FALSE(task.Start(FirmwareImage{L"any.bin", Bytes(10, 1)}));
     EXPECT_FALSE(task.HasWorker());
     task.WaitWithMessages();
     EXPECT_TRUE(progress.Reports().empty());
@@ -276,11 +369,9 @@ protected:
 
 TEST_F(TinyBlockTest, UpgradeCodeWithoutRoomForDataIsRefusedAndNeverGetsAnEmptyBlock)
 {
-    TemporaryFile imageFile("fw.bin");
-    imageFile.Write(Image(100, "1.1.1"));
     EnterUpgradeMode();
     EXPECT_FALSE(FirmwareManager::CanWriteBlocks(Link().Info()));
-    RunUpdate(imageFile.Path());
+    RunUpdate(Image(100, "1.1.1"));
     EXPECT_TRUE(FramesWith(0x83).empty());
     EXPECT_TRUE(FramesWith(0xFF).empty());
     EXPECT_EQ(progress.Reports().back().code, FirmwareManager::kFailed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/FirmwareManager.h"
+#include "firmware/RestartedController.h"
 #include "link/DeviceManager.h"
 #include "sim/RecordingPauses.h"
 #include "sim/SimHidBus.h"
@@ -155,10 +156,10 @@ protected:
         pauses.Forget();
     }
 
-    // Runs the task on the file and waits for it here, running its requests.
-    void RunUpdate(const std::wstring& path)
+    // Runs the task on the image and waits for it here, running its requests.
+    void RunUpdate(const Bytes& image, const std::wstring& name = L"kadu fw.bin")
     {
-        ASSERT_TRUE(task.Start(path));
+        ASSERT_TRUE(task.Start(FirmwareImage{name, image}));
         task.WaitWithMessages();
     }
 
@@ -183,9 +184,12 @@ protected:
     {
         manager.Disconnect();
         clock.Advance(300);
-        Connect();
-        if (Link().Info().InUpgradeMode()) return "<upgrade code>";
-        if (Link().ReadVersion() != 1) return "<no version>";
+        switch (CheckRestartedController(manager)) {
+        case RestartedController::kNotBack: return "<not back>";
+        case RestartedController::kNoAnswer: return "<no answer>";
+        case RestartedController::kUpgradeCode: return "<upgrade code>";
+        case RestartedController::kRunning: break;
+        }
         return Link().Info().VersionText();
     }
 
@@ -200,8 +204,7 @@ protected:
     DeviceManager manager{bus, pauses};
     SimTaskThreads threads{queue};
     RecordingProgress progress{queue};
-    StreamFirmwareFile file;
-    FirmwareManager task{threads, pauses, file};
+    FirmwareManager task{threads, pauses};
 };
 
 }  // namespace firmwaretest

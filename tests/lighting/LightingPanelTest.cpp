@@ -257,6 +257,64 @@ TEST_F(LightingPanelTest, ControllerLeftInItsUpgradeCodeIsRestarted)
                             [](const SimReceivedFrame& f) { return f.command == 0xFF && f.payload == Bytes{0x10}; }));
 }
 
+// A download that began and never finished erased the firmware: the boot loader is
+// all that runs, however often it is restarted.
+class HalfWrittenController : public LightingPanelTest {
+protected:
+    void CutAnUpdateShort()
+    {
+        manager.Connect(0);
+        const uint8_t upgrade[] = {0x00, 0x10};
+        manager.Controller()->Send(0x02, upgrade, 2);
+        manager.Disconnect();
+        clock.Advance(5000);
+        manager.Connect(0);
+        const uint8_t key = 0x10;
+        manager.Controller()->Send(0x82, &key, 1);   // begin download: the firmware is erased
+        manager.Disconnect();
+        ASSERT_FALSE(controller.ApplicationValid());
+        Forget();
+    }
+
+    bool Received(uint8_t command) const
+    {
+        const auto frames = controller.ReceivedFrames();
+        return std::any_of(frames.begin(), frames.end(), [command](const SimReceivedFrame& f) { return f.command == command; });
+    }
+};
+
+TEST_F(HalfWrittenController, KnownToBeCutShortIsNotRestartedAndShowsThatItNeedsAnUpdate)
+{
+    CutAnUpdateShort();
+    panel.SetUpdateIncomplete(true);
+    int32_t linkState = LightingPanel::kLinkReady;
+    panel.ConnectAndRead(linkState);
+
+    EXPECT_FALSE(Received(0xFF));
+    EXPECT_EQ(linkState, LightingPanel::kLinkReady);   // the firmware command stays available
+    EXPECT_EQ(manager.IsConnected(), 1);
+    EXPECT_TRUE(host.updateNeeded);
+    EXPECT_TRUE(panel.UpdateNeeded());
+    EXPECT_EQ(host.version, L"");
+    // Nothing of the lighting goes to a boot loader.
+    for (const auto& [command, payload] : Sets()) ADD_FAILURE() << "set command " << int(command);
+    EXPECT_EQ(panel.ResetToDefault(), 0);
+    panel.SwitchAll(false);
+    panel.Apply();
+    EXPECT_TRUE(Sets().empty());
+}
+
+TEST_F(HalfWrittenController, NotKnownIsRestartedOnceAndStillShownAsNeedingAnUpdate)
+{
+    CutAnUpdateShort();
+    int32_t linkState = LightingPanel::kLinkReady;
+    panel.ConnectAndRead(linkState);
+    EXPECT_TRUE(Received(0xFF));
+    EXPECT_TRUE(controller.InUpgradeCode());
+    EXPECT_TRUE(host.updateNeeded);
+    EXPECT_EQ(linkState, LightingPanel::kLinkReady);
+}
+
 TEST_F(LightingPanelTest, StoredColoursAreReadAsEightBitNumbers)
 {
     StoreColor(0, L"300", L"-1", L"256");

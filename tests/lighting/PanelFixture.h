@@ -72,10 +72,12 @@ class FakeHost final : public PanelHost {
 public:
     void SetVersionText(const std::wstring& text) override { version = text; }
     void ShowDeviceNotFound(bool show) override { deviceNotFound = show; }
+    void ShowUpdateNeeded() override { updateNeeded = true; }
     void ScheduleApply() override { ++applyScheduled; }
 
     std::wstring version = L"(unset)";
     bool deviceNotFound = false;
+    bool updateNeeded = false;
     int applyScheduled = 0;
 };
 

@@ -73,6 +73,16 @@ protected:
         ASSERT_FALSE(controller.InUpgradeCode());
     }
 
+    // A reply frame as the boot loader sends it, written out byte by byte.
+    static Bytes Reply(uint8_t command, const Bytes& payload)
+    {
+        Bytes frame{0xFF, 0xAA, 0x00, 0x02, 0x00, 0x01, command, 0x00, static_cast<uint8_t>(payload.size())};
+        frame.insert(frame.end(), payload.begin(), payload.end());
+        frame.push_back(0xFF);
+        frame.push_back(0x55);
+        return frame;
+    }
+
     std::string Version()
     {
         Get(controller, 0x01, {0x00});
@@ -116,10 +126,39 @@ TEST_F(SimUpgradeTest, BlockWithABadCrcFailsTheDownload)
     controller.CorruptNextBlock();
     Download(image, 62);
     EXPECT_TRUE(controller.UpgradeFailed());
-    RestartToNormal();
+    EXPECT_EQ(TakeArrivedData(host), Reply(0x84, {SimLightingController::kStatusBadBlock}));
 
+    // The download erased the firmware: a restart ends in the boot loader again.
+    Set(controller, 0xFF, {0x10});
+    clock.Advance(300);
+    ASSERT_TRUE(controller.Present());
+    EXPECT_TRUE(controller.InUpgradeCode());
+    EXPECT_FALSE(controller.ApplicationValid());
     EXPECT_EQ(controller.UpgradeCount(), 0);
-    EXPECT_EQ(Version(), "1.0.3");
+
+    // A whole image afterwards brings it back.
+    Download(Image(std::string(SimLightingController::kImageVersionTag) + "9.9.9"), 62);
+    RestartToNormal();
+    EXPECT_EQ(Version(), "9.9.9");
+}
+
+TEST_F(SimUpgradeTest, RefusedEndOfDownloadOrAStubbornBootLoaderKeepsTheUpgradeCode)
+{
+    EnterUpgradeCode();
+    controller.RefuseEndOfDownload();
+    Download(Image("image"), 62);
+    EXPECT_EQ(TakeArrivedData(host), Reply(0x84, {SimLightingController::kStatusRefused}));
+    Set(controller, 0xFF, {0x10});
+    clock.Advance(300);
+    EXPECT_TRUE(controller.InUpgradeCode());
+
+    controller.KeepUpgradeCode(true);
+    Download(Image("image"), 62);
+    EXPECT_EQ(TakeArrivedData(host), Reply(0x84, {SimLightingController::kStatusOk}));
+    Set(controller, 0xFF, {0x10});
+    clock.Advance(300);
+    EXPECT_TRUE(controller.InUpgradeCode());
+    EXPECT_EQ(controller.UpgradeCount(), 0);
 }
 
 TEST_F(SimUpgradeTest, BlockWithItsCrcBytesSwappedFails)

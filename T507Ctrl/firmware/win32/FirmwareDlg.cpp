@@ -1,5 +1,6 @@
 #include "firmware/win32/FirmwareDlg.h"
 
+#include "firmware/RestartedController.h"
 #include "firmware/win32/FirmwarePrompts.h"
 #include "ui/win32/LanguageText.h"
 #include "link/DebugTrace.h"
@@ -13,7 +14,7 @@
 FirmwareDlg::FirmwareDlg(HWND parent, TaskThreads& threads, Pauses& pauses, FirmwarePrompts& prompts,
                          std::wstring language, FirmwareDlgTimings timings)
     : BoBaseDialog(IDD_FIRMWARE, parent), prompts_(prompts), language_(std::move(language)),
-      timings_(timings), task_(threads, pauses, file_)
+      timings_(timings), task_(threads, pauses)
 {
 }
 
@@ -63,6 +64,10 @@ LRESULT FirmwareDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnCheckTimer();
         return 0;
     }
+    if (message == WM_TIMER && wParam == kVerifyTimer) {
+        OnVerifyTimer();
+        return 0;
+    }
     if (message == kProgressMessage) {
         OnProgress(wParam, lParam);
         return 0;
@@ -100,7 +105,7 @@ void FirmwareDlg::OnCheckTimer()
     if (countdown_ != 0 && link != nullptr && deviceManager_->IsConnected() != 0 &&
         FirmwareManager::CanWriteBlocks(link->Info())) {
         ShowProgressControls(true);
-        if (!task_.Start(path_)) Fail(IDS_FW_FAILED_EN);
+        if (!task_.Start(std::move(image_))) Fail(IDS_FW_FAILED_EN);
     } else {
         Fail(IDS_FW_NO_INFO_EN);
     }
@@ -130,8 +135,7 @@ void FirmwareDlg::OnProgress(WPARAM code, LPARAM value)
         SetItemText(IDC_PERCENT, percent);
         break;
     case FirmwareManager::kSucceeded:
-        prompts_.Show(Handle(), Text(IDS_FW_SUCCEEDED_EN), Text(IDS_NOTICE_EN), MB_OK);
-        EndDialog(IDCANCEL);
+        StartVerifying();
         break;
     case FirmwareManager::kFailed:
         prompts_.Show(Handle(), Text(IDS_FW_FAILED_EN), Text(IDS_NOTICE_EN), MB_OK);
@@ -140,6 +144,47 @@ void FirmwareDlg::OnProgress(WPARAM code, LPARAM value)
     default:
         break;
     }
+}
+
+void FirmwareDlg::StartVerifying()
+{
+    SetItemText(IDC_STATUS, Text(IDS_FW_RECONNECT_EN));
+    ShowProgressControls(false);
+    // The restart took the controller off the bus: look for it afresh.
+    if (deviceManager_ != nullptr) deviceManager_->Disconnect();
+    countdown_ = timings_.reconnectTries;
+    ::SetTimer(Handle(), kVerifyTimer, timings_.reconnectPeriodMs, nullptr);
+}
+
+void FirmwareDlg::OnVerifyTimer()
+{
+    const RestartedController seen =
+        deviceManager_ != nullptr ? CheckRestartedController(*deviceManager_) : RestartedController::kNotBack;
+    if (seen == RestartedController::kRunning) {
+        ::KillTimer(Handle(), kVerifyTimer);
+        verified_ = true;
+        prompts_.Show(Handle(), Text(IDS_FW_SUCCEEDED_EN), Text(IDS_NOTICE_EN), MB_OK);
+        EndDialog(IDCANCEL);
+    } else if (seen == RestartedController::kUpgradeCode || --countdown_ <= 0) {
+        // Back in its boot loader after a whole period, or never back: the new firmware does not run.
+        ::KillTimer(Handle(), kVerifyTimer);
+        Fail(IDS_FW_FAILED_EN);
+    }
+}
+
+FirmwareOutcome FirmwareDlg::Outcome() const
+{
+    if (verified_) return FirmwareOutcome::kUpdated;
+    return task_.DownloadBegan() ? FirmwareOutcome::kIncomplete : FirmwareOutcome::kUntouched;
+}
+
+bool FirmwareDlg::CancelConfirmed()
+{
+    const int32_t state = task_.GetState();
+    const bool writing = task_.HasWorker() && (state == FirmwareManager::kReady || state == FirmwareManager::kTransferring);
+    if (!writing) return true;
+    return prompts_.Show(Handle(), Text(IDS_FW_CANCEL_CONFIRM_EN), Text(IDS_NOTICE_EN), MB_YESNO | MB_ICONWARNING) ==
+           IDYES;
 }
 
 void FirmwareDlg::Fail(UINT englishTextId)
@@ -153,8 +198,10 @@ void FirmwareDlg::Fail(UINT englishTextId)
 
 void FirmwareDlg::OnCancel()
 {
+    if (!CancelConfirmed()) return;
     ::KillTimer(Handle(), kReconnectTimer);
     ::KillTimer(Handle(), kCheckTimer);
+    ::KillTimer(Handle(), kVerifyTimer);
     ShowProgressControls(false);
     task_.Cancel();
     EndDialog(IDCANCEL);

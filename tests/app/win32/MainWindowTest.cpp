@@ -15,6 +15,7 @@
 #include "win32/CAboutDlg.h"
 #include "win32/T507CtrlDlg.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -344,7 +345,10 @@ TEST_F(MainWindow, FirmwareUpdateWithoutControllerDoesNothing)
 // meanwhile so the controller can restart.
 class FirmwareUser {
 public:
-    FirmwareUser(std::wstring file, SimClock& clock) : file_(std::move(file)), clock_(clock)
+    // cancelHalfWay: clicks Cancel in the update dialog once its bar has passed half-way
+    // and says yes when asked.
+    FirmwareUser(std::wstring file, SimClock& clock, bool cancelHalfWay = false)
+        : file_(std::move(file)), clock_(clock), cancelHalfWay_(cancelHalfWay)
     {
         current_ = this;
         timer_ = ::SetTimer(nullptr, 0, 50, Tick);
@@ -363,6 +367,7 @@ private:
         FirmwareUser* self = current_;
         if (self == nullptr) return;
         self->clock_.Advance(500);
+        if (self->cancelHalfWay_ && !self->cancelled_) self->CancelWhenHalfWay();
         HWND box = nullptr;
         ::EnumThreadWindows(
             ::GetCurrentThreadId(),
@@ -379,15 +384,38 @@ private:
         if (box == nullptr) return;
         if (WindowText(box) == L"Notice") {
             self->notices.push_back(WindowText(::GetDlgItem(box, 0xFFFF)));
+            if (HWND yes = ::GetDlgItem(box, IDYES)) {
+                ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(yes));
+                return;
+            }
         } else if (!::SetDlgItemTextW(box, 0x047C, self->file_.c_str())) {
             ::SetDlgItemTextW(box, 0x0480, self->file_.c_str());
         }
         ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
     }
 
+    void CancelWhenHalfWay()
+    {
+        HWND dialog = nullptr;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM result) -> BOOL {
+                if (::GetDlgItem(window, IDC_PROGRESS) == nullptr || !::IsWindowVisible(window)) return TRUE;
+                *reinterpret_cast<HWND*>(result) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&dialog));
+        if (dialog == nullptr || ::SendDlgItemMessageW(dialog, IDC_PROGRESS, PBM_GETPOS, 0, 0) < 50) return;
+        cancelled_ = true;
+        ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+    }
+
     static inline FirmwareUser* current_ = nullptr;
     std::wstring file_;
     SimClock& clock_;
+    bool cancelHalfWay_ = false;
+    bool cancelled_ = false;
     UINT_PTR timer_ = 0;
 };
 
@@ -414,6 +442,31 @@ TEST_F(MainWindow, FirmwareUpdateFromTheMenuEndsWithTheNewVersionShown)
     EXPECT_EQ(window->LinkState(), 2);
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"V 2.1.0");
     EXPECT_EQ(controller.UpgradeCount(), 1);
+}
+
+TEST_F(MainWindow, UpdateCancelledHalfWayLeavesTheControllerInItsBootLoaderAndSaysSo)
+{
+    TemporaryFolder folder;
+    const std::wstring image = folder.Path() + L"firmware.bin";
+    {
+        std::ofstream out(std::filesystem::path(image), std::ios::binary);
+        out << std::string(62 * 3000, '\x5A');
+    }
+    Open();
+    {
+        FirmwareUser user(image, clock, true);
+        Command(CT507CtrlDlg::kFirmwareCommand);
+        ASSERT_EQ(user.notices.size(), 2u);
+        EXPECT_EQ(user.notices[1], L"The device won't work until an update completes. Cancel?");
+    }
+    controller.ForgetReceived();
+    Settle();  // timer 1 finds the controller in its boot loader and leaves it there
+    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_TRUE(::IsWindowVisible(Item(IDC_STATUS)));
+    EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Firmware update needed!");
+    EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"");
+    for (const SimReceivedFrame& frame : controller.ReceivedFrames()) EXPECT_NE(frame.command, 0xFF);
+    EXPECT_TRUE(controller.InUpgradeCode());
 }
 
 TEST_F(MainWindow, DisplayScaleDividesTheFontSizes)

@@ -78,6 +78,7 @@ public:
     std::wstring file;
     bool chooseFile = true;
     int warningAnswer = IDOK;
+    int cancelAnswer = IDYES;
     std::vector<std::wstring> titles;
     std::vector<Box> boxes;
 
@@ -97,6 +98,7 @@ public:
             box.view = ViewOf(owner);
         }
         boxes.push_back(box);
+        if ((type & 0x0F) == MB_YESNO) return cancelAnswer;
         return (type & 0x0F) == MB_OKCANCEL ? warningAnswer : IDOK;
     }
 };
@@ -168,7 +170,7 @@ protected:
     }
 
     // The firmware command from the menu, with the simulated time moving on.
-    bool RunCommand(const std::wstring& language, std::function<void(int)> onTick = {})
+    FirmwareOutcome RunCommand(const std::wstring& language, std::function<void(int)> onTick = {})
     {
         ClockTicker ticker(clock, std::move(onTick));
         return RunFirmwareCommand(nullptr, manager, mainWindow, language,
@@ -242,6 +244,7 @@ struct LanguageCase {
     const wchar_t* notice;
     const wchar_t* succeeded;
     const wchar_t* bytes;
+    const wchar_t* reconnect;
 };
 
 class FirmwareUpdateFlow : public FirmwareDialogTest, public ::testing::WithParamInterface<LanguageCase> {};
@@ -256,27 +259,22 @@ TEST_P(FirmwareUpdateFlow, FromTheMenuToTheReconnectedControllerWithItsNewVersio
     Connect();
 
     std::vector<int> positions;   // of the progress bar, while it is shown
-    int refusedOpens = 0, grantedOpens = 0;
-    ASSERT_TRUE(RunCommand(c.code, [&](int) {
+    bool overwritten = false;
+    const FirmwareOutcome result = RunCommand(c.code, [&](int) {
         HWND dialog = FindFirmwareDialog();
         if (dialog != nullptr && Visible(::GetDlgItem(dialog, IDC_PROGRESS))) {
             const int position = static_cast<int>(::SendDlgItemMessageW(dialog, IDC_PROGRESS, PBM_GETPOS, 0, 0));
             positions.push_back(position);
-            if (position > 0 && position < 100) {
-                // Nobody else may open the file while its blocks go out.
-                HANDLE other = ::CreateFileW(file.Path().c_str(), GENERIC_READ,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, 0, nullptr);
-                if (other == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) ++refusedOpens;
-                if (other != INVALID_HANDLE_VALUE) {
-                    ++grantedOpens;
-                    ::CloseHandle(other);
-                }
+            if (!overwritten && position > 0 && position < 100) {
+                // The image was read whole before anything was sent: what happens to the
+                // file now changes nothing the controller receives.
+                file.Write(Image(100, "6.6.6"));
+                overwritten = true;
             }
         }
-    }));
-    EXPECT_GT(refusedOpens, 0);
-    EXPECT_EQ(grantedOpens, 0);
+    });
+    EXPECT_EQ(result, FirmwareOutcome::kUpdated);
+    EXPECT_TRUE(overwritten);
 
     // The bar moved on while the blocks went.
     EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [](int p) { return p > 0 && p < 100; }));
@@ -293,8 +291,10 @@ TEST_P(FirmwareUpdateFlow, FromTheMenuToTheReconnectedControllerWithItsNewVersio
     EXPECT_EQ(outcome.type, static_cast<UINT>(MB_OK));
     EXPECT_EQ(outcome.view.fileName, L"fw-65536.bin");
     EXPECT_EQ(outcome.view.fileSize, std::wstring(L"65536 ") + c.bytes);
-    EXPECT_TRUE(outcome.view.progressVisible);
-    EXPECT_FALSE(outcome.view.statusVisible);
+    // Success is told once the controller is back and answers with its new firmware.
+    EXPECT_FALSE(outcome.view.progressVisible);
+    EXPECT_TRUE(outcome.view.statusVisible);
+    EXPECT_EQ(outcome.view.status, c.reconnect);
     EXPECT_EQ(outcome.view.progressPosition, 100);
     EXPECT_EQ(outcome.view.percent, L"100%");
     EXPECT_EQ(outcome.view.titleBrush, RGB(151, 163, 211));
@@ -325,10 +325,10 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, FirmwareUpdateFlow,
     ::testing::Values(LanguageCase{L"EN", L"Please select a firmware",
                                    L"Please don't shutdown computer when update firmware.", L"Notice",
-                                   L"Succeed to upgrade FW!", L"Bytes"},
+                                   L"Succeed to upgrade FW!", L"Bytes", L"Reconnect device..."},
                       LanguageCase{L"ZH", L"请选择一个固件", L"请谨慎操作! 固件更新时不要关闭计算机.", L"注意",
-                                   L"固件更新成功!", L"字节"},
-                      LanguageCase{L"FR", L"", L"", L"", L"", L""}),
+                                   L"固件更新成功!", L"字节", L"重新连接设备..."},
+                      LanguageCase{L"FR", L"", L"", L"", L"", L"", L""}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) {
         return std::string(info.param.code, info.param.code + 2);
     });
@@ -341,7 +341,7 @@ TEST_F(FirmwareDialogTest, ControllerBackInItsNormalFirmwareFailsAtTheCheck)
     file.Write(Image(1000, "2.0.0"));
     prompts.file = file.Path();
     Connect();
-    ASSERT_TRUE(RunCommand(L"EN", [this](int) {
+    ASSERT_NE(FirmwareOutcome::kNotRun, RunCommand(L"EN", [this](int) {
         // Comes back at once, but without having entered its upgrade code.
         if (!controller.Present() && !controller.InUpgradeCode()) {
             controller.Remove();
@@ -365,7 +365,7 @@ TEST_F(FirmwareDialogTest, UpgradeCodeWithoutRoomForBlockDataFailsAtTheCheck)
     prompts.file = file.Path();
     Connect();
     bool shrunk = false;
-    ASSERT_TRUE(RunCommand(L"EN", [&](int) {
+    ASSERT_NE(FirmwareOutcome::kNotRun, RunCommand(L"EN", [&](int) {
         if (!shrunk && !controller.Present()) {
             SimControllerState state = controller.State();
             state.maxPayload = 2;
@@ -388,7 +388,7 @@ TEST_F(FirmwareDialogTest, ControllerThatNeverReturnsFailsAfterTheLastTry)
     prompts.file = file.Path();
     Connect();
     const DWORD start = ::GetTickCount();
-    ASSERT_TRUE(RunCommand(L"EN", [this](int) {
+    ASSERT_NE(FirmwareOutcome::kNotRun, RunCommand(L"EN", [this](int) {
         if (!controller.Present()) controller.Remove();   // gone for good
     }));
     EXPECT_GE(::GetTickCount() - start, 30u * fast.reconnectPeriodMs - 20);
@@ -400,37 +400,170 @@ TEST_F(FirmwareDialogTest, ControllerThatNeverReturnsFailsAfterTheLastTry)
     EXPECT_EQ(ReconnectLikeTheMainWindow(), "1.0.3");
 }
 
-TEST_F(FirmwareDialogTest, FileGoneBeforeTheTransferFailsTheUpgradeWithoutABlock)
+// --- files refused before the controller is touched
+
+struct RefusedFileCase {
+    const char* name;
+    const wchar_t* language;
+    int kind;   // 0 missing, 1 empty, 2 too large, 3 held by another program
+    const wchar_t* text;
+    const wchar_t* caption;
+};
+
+class RefusedFileTest : public FirmwareDialogTest, public ::testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P(RefusedFileTest, IsToldAndNothingIsSent)
 {
-    TemporaryFile file("vanished.bin");
+    const RefusedFileCase& c = GetParam();
+    TemporaryFile file("fw.bin");
+    if (c.kind == 1) file.Write({});
+    if (c.kind == 2) file.Write(Bytes(FirmwareImage::kMaxBytes + 1, 0x5A));
+    if (c.kind == 3) file.Write(Image(1000, "2.0.0"));
     prompts.file = file.Path();
     Connect();
-    ASSERT_TRUE(RunCommand(L"EN"));
-    ASSERT_EQ(prompts.boxes.size(), 2u);
-    EXPECT_EQ(prompts.boxes[1].text, L"Failed to upgrade FW!");
-    EXPECT_EQ(prompts.boxes[1].caption, L"Notice");
-    EXPECT_EQ(CountOf(0x83), 0u);
-    EXPECT_EQ(CountOf(0xFF), 0u);
-    ExpectHandedBack();
-    EXPECT_EQ(ReconnectLikeTheMainWindow(), "1.0.3");
+    controller.ForgetReceived();
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.kind == 3) {
+        held = ::CreateFileW(file.Path().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(RunCommand(c.language), FirmwareOutcome::kNotRun);
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+
+    ASSERT_EQ(prompts.boxes.size(), 1u);   // the refusal, before the warning
+    EXPECT_EQ(prompts.boxes[0].text, c.text);
+    EXPECT_EQ(prompts.boxes[0].caption, c.caption);
+    EXPECT_EQ(prompts.boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(controller.ReceivedFrames().empty());
+    EXPECT_TRUE(linkStates.empty());
+    EXPECT_EQ(manager.IsConnected(), 1);
+    EXPECT_FALSE(controller.InUpgradeCode());
 }
 
-TEST_F(FirmwareDialogTest, FileHeldByAnotherProgramFailsTheUpgradeWithoutABlock)
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFileTest,
+    ::testing::Values(RefusedFileCase{"Missing_EN", L"EN", 0, L"Can not read the firmware file!", L"Notice"},
+                      RefusedFileCase{"Missing_ZH", L"ZH", 0, L"无法读取固件文件!", L"注意"},
+                      RefusedFileCase{"Empty_EN", L"EN", 1, L"The firmware file is empty!", L"Notice"},
+                      RefusedFileCase{"Empty_ZH", L"ZH", 1, L"固件文件是空的!", L"注意"},
+                      RefusedFileCase{"TooLarge_EN", L"EN", 2, L"The firmware file is larger than 1 MB!", L"Notice"},
+                      RefusedFileCase{"TooLarge_ZH", L"ZH", 2, L"固件文件超过 1 MB!", L"注意"},
+                      RefusedFileCase{"HeldElsewhere_EN", L"EN", 3, L"Can not read the firmware file!", L"Notice"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- a download the boot loader refuses, or a controller that never runs it
+
+struct BootLoaderCase {
+    const char* name;
+    const wchar_t* language;
+    void (*inject)(SimLightingController&);
+    bool restartSent;
+    const wchar_t* text;
+};
+
+class BootLoaderFailureTest : public FirmwareDialogTest, public ::testing::WithParamInterface<BootLoaderCase> {};
+
+TEST_P(BootLoaderFailureTest, EndsInFailureAndTheProgramKnowsTheControllerIsHalfWritten)
 {
-    TemporaryFile file("held.bin");
-    file.Write(Image(1000, "2.0.0"));
+    const BootLoaderCase& c = GetParam();
+    TemporaryFile file("fw.bin");
+    file.Write(Image(6200, "2.0.0"));
     prompts.file = file.Path();
     Connect();
-    HANDLE held = ::CreateFileW(file.Path().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(RunCommand(L"EN"));
-    ::CloseHandle(held);
+    bool injected = false;
+    EXPECT_EQ(RunCommand(c.language,
+                         [&](int) {
+                             if (!injected && controller.InUpgradeCode()) {
+                                 c.inject(controller);
+                                 injected = true;
+                             }
+                         }),
+              FirmwareOutcome::kIncomplete);
     ASSERT_EQ(prompts.boxes.size(), 2u);
-    EXPECT_EQ(prompts.boxes[1].text, L"Failed to upgrade FW!");
-    EXPECT_EQ(CountOf(0x83), 0u);
+    EXPECT_EQ(prompts.boxes[1].text, c.text);
+    EXPECT_EQ(prompts.boxes[1].view.status, c.text);
+    EXPECT_EQ(CountOf(0xFF), c.restartSent ? 1u : 0u);
+    EXPECT_EQ(controller.UpgradeCount(), 0);
+    ExpectHandedBack();
+    clock.Advance(1000);
+    EXPECT_TRUE(controller.InUpgradeCode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BootLoaderFailureTest,
+    ::testing::Values(
+        BootLoaderCase{"CorruptedBlock_EN", L"EN", [](SimLightingController& s) { s.CorruptNextBlock(); }, false,
+                       L"Failed to upgrade FW!"},
+        BootLoaderCase{"CorruptedBlock_ZH", L"ZH", [](SimLightingController& s) { s.CorruptNextBlock(); }, false,
+                       L"固件更新失败!"},
+        BootLoaderCase{"EndRefused_EN", L"EN", [](SimLightingController& s) { s.RefuseEndOfDownload(); }, false,
+                       L"Failed to upgrade FW!"},
+        BootLoaderCase{"NeverLeavesItsUpgradeCode_EN", L"EN",
+                       [](SimLightingController& s) { s.KeepUpgradeCode(true); }, true, L"Failed to upgrade FW!"},
+        BootLoaderCase{"NeverLeavesItsUpgradeCode_ZH", L"ZH",
+                       [](SimLightingController& s) { s.KeepUpgradeCode(true); }, true, L"固件更新失败!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Cancel while the blocks go out
+
+// Clicks Cancel once the progress bar has passed half-way.
+std::function<void(int)> CancelHalfWay(bool& clicked)
+{
+    return [&clicked](int) {
+        HWND dialog = FindFirmwareDialog();
+        if (clicked || dialog == nullptr || !Visible(::GetDlgItem(dialog, IDC_PROGRESS))) return;
+        if (::SendDlgItemMessageW(dialog, IDC_PROGRESS, PBM_GETPOS, 0, 0) < 50) return;
+        clicked = true;
+        ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+    };
+}
+
+TEST_F(FirmwareDialogTest, CancelDuringTheTransferAsksAndLeavesTheControllerForASecondUpdate)
+{
+    TemporaryFile file("fw.bin");
+    file.Write(Image(62 * 2000, "3.0.0"));
+    prompts.file = file.Path();
+    Connect();
+    bool clicked = false;
+    EXPECT_EQ(RunCommand(L"ZH", CancelHalfWay(clicked)), FirmwareOutcome::kIncomplete);
+    EXPECT_TRUE(clicked);
+    ASSERT_EQ(prompts.boxes.size(), 2u);   // the warning, then the question; no outcome
+    EXPECT_EQ(prompts.boxes[1].text, L"固件更新完成前设备将无法工作。确定取消吗?");
+    EXPECT_EQ(prompts.boxes[1].type, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+    EXPECT_LT(CountOf(0x83), 2000u);
+    EXPECT_EQ(CountOf(0x84), 0u);
     EXPECT_EQ(CountOf(0xFF), 0u);
     ExpectHandedBack();
+    EXPECT_TRUE(controller.InUpgradeCode());
+
+    // The firmware command still works on the controller in its boot loader.
+    manager.RefreshNames();
+    ASSERT_EQ(manager.Connect(0), 1);
+    prompts.boxes.clear();
+    linkStates.clear();
+    EXPECT_EQ(RunCommand(L"EN"), FirmwareOutcome::kUpdated);
+    ASSERT_EQ(prompts.boxes.size(), 2u);
+    EXPECT_EQ(prompts.boxes[1].text, L"Succeed to upgrade FW!");
+    EXPECT_EQ(ReconnectLikeTheMainWindow(), "3.0.0");
+}
+
+TEST_F(FirmwareDialogTest, CancelDuringTheTransferAnsweredNoGoesOnToSuccess)
+{
+    TemporaryFile file("fw.bin");
+    file.Write(Image(62 * 2000, "3.1.0"));
+    prompts.file = file.Path();
+    prompts.cancelAnswer = IDNO;
+    Connect();
+    bool clicked = false;
+    EXPECT_EQ(RunCommand(L"EN", CancelHalfWay(clicked)), FirmwareOutcome::kUpdated);
+    EXPECT_TRUE(clicked);
+    ASSERT_EQ(prompts.boxes.size(), 3u);
+    EXPECT_EQ(prompts.boxes[1].text, L"The device won't work until an update completes. Cancel?");
+    EXPECT_EQ(prompts.boxes[2].text, L"Succeed to upgrade FW!");
+    EXPECT_EQ(CountOf(0x83), 2000u);
+    EXPECT_EQ(ReconnectLikeTheMainWindow(), "3.1.0");
 }
 
 TEST_F(FirmwareDialogTest, CancelWhileReconnectingClosesTheDialogAndTheControllerIsRestartedAfterwards)
@@ -441,7 +574,7 @@ TEST_F(FirmwareDialogTest, CancelWhileReconnectingClosesTheDialogAndTheControlle
     Connect();
     std::wstring statusAtCancel;
     bool clicked = false;
-    ASSERT_TRUE(RunCommand(L"EN", [&](int) {
+    ASSERT_NE(FirmwareOutcome::kNotRun, RunCommand(L"EN", [&](int) {
         HWND dialog = FindFirmwareDialog();
         if (clicked || dialog == nullptr || controller.Present()) return;
         statusAtCancel = TextOf(::GetDlgItem(dialog, IDC_STATUS));
@@ -463,7 +596,7 @@ TEST_F(FirmwareDialogTest, CancelWhileReconnectingClosesTheDialogAndTheControlle
 
 TEST_F(FirmwareDialogTest, WithoutAControllerTheCommandDoesNothing)
 {
-    EXPECT_FALSE(RunCommand(L"EN"));
+    EXPECT_EQ(RunCommand(L"EN"), FirmwareOutcome::kNotRun);
     EXPECT_TRUE(prompts.titles.empty());
     EXPECT_TRUE(linkStates.empty());
 }
@@ -473,13 +606,13 @@ TEST_F(FirmwareDialogTest, CancelInTheFileDialogOrTheWarningChangesNothing)
     Connect();
     controller.ForgetReceived();
     prompts.chooseFile = false;
-    EXPECT_FALSE(RunCommand(L"EN"));
+    EXPECT_EQ(RunCommand(L"EN"), FirmwareOutcome::kNotRun);
     EXPECT_TRUE(prompts.boxes.empty());
 
     prompts.chooseFile = true;
     prompts.file = L"C:\\fw.bin";
     prompts.warningAnswer = IDCANCEL;
-    EXPECT_FALSE(RunCommand(L"EN"));
+    EXPECT_EQ(RunCommand(L"EN"), FirmwareOutcome::kNotRun);
     EXPECT_EQ(prompts.boxes.size(), 1u);
     EXPECT_TRUE(linkStates.empty());
     EXPECT_TRUE(controller.ReceivedFrames().empty());
