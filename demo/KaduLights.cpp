@@ -175,6 +175,23 @@ ChannelBytes EffectColor(const SimLocationRecord& record, size_t position, size_
     }
 }
 
+LightLook LookOf(ChannelBytes light)
+{
+    const int top = std::max({light.red, light.green, light.blue});
+    if (top == 0) return {};
+    const auto full = [top](uint8_t v) { return static_cast<uint8_t>((v * 255 + top / 2) / top); };
+    return {{full(light.red), full(light.green), full(light.blue)}, top / 255.0};
+}
+
+ChannelBytes OnDiffuser(ChannelBytes light, ChannelBytes unlit)
+{
+    const double keep = 1.0 - LookOf(light).strength;
+    const auto one = [keep](uint8_t base, uint8_t add) {
+        return static_cast<uint8_t>(std::min(255L, std::lround(base * keep + add)));
+    };
+    return {one(unlit.red, light.red), one(unlit.green, light.green), one(unlit.blue, light.blue)};
+}
+
 std::vector<int> ElementOwners(const SimLightingSnapshot& lights)
 {
     std::vector<int> owners(lights.elementCount, -1);

@@ -33,6 +33,17 @@ ChannelBytes EffectColor(const SimLocationRecord& record, size_t position, size_
 // element's bit (as the controller's entry table names it), or -1.
 std::vector<int> ElementOwners(const SimLightingSnapshot& lights);
 
+// How a light shows through its diffuser: its own hue at full strength (the brightest
+// channel at 255), laid over the unlit diffuser as strongly as the light is bright, so
+// a dim light looks dim rather than darker than no light at all.
+struct LightLook {
+    ChannelBytes hue;
+    double strength = 0;   // 0 .. 1: the brightest channel / 255
+};
+LightLook LookOf(ChannelBytes light);
+// The colour that makes on a diffuser of colour `unlit`: unlit * (1 - strength) + light.
+ChannelBytes OnDiffuser(ChannelBytes light, ChannelBytes unlit);
+
 // The controller's elements at one moment.
 struct KaduLightsFrame {
     std::vector<ChannelBytes> elements;   // by element number; black: dark

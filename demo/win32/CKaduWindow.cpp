@@ -44,11 +44,6 @@ Gdiplus::Color Lit(ChannelBytes c, BYTE alpha = 255)
     return Gdiplus::Color(alpha, c.red, c.green, c.blue);
 }
 
-bool IsDark(ChannelBytes c)
-{
-    return c == ChannelBytes{0, 0, 0};
-}
-
 void AddRoundedRect(Gdiplus::GraphicsPath& path, const FrontRect& r)
 {
     const float d = 2 * r.radius;
@@ -272,7 +267,17 @@ void CKaduWindow::DrawBody()
     const int w = KaduFrontLayout::kWidth, h = KaduFrontLayout::kHeight;
     WindowDc screen(Handle());
     UniqueMemoryDc dc(::CreateCompatibleDC(screen.Get()));
-    body_.Reset(::CreateCompatibleBitmap(screen.Get(), w, h));
+    // A 32-bit DIB: GDI+ draws on it with its own anti-aliasing (over a device bitmap
+    // Wine's GDI+ falls back to coarser GDI curves).
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = w;
+    format.bmiHeader.biHeight = -h;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    body_.Reset(::CreateDIBSection(screen.Get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dc || !body_) return;
     SelectedObject selection(dc.Get(), body_.Get());
     Gdiplus::Graphics g(dc.Get());
@@ -337,57 +342,68 @@ void CKaduWindow::DrawBody()
 void CKaduWindow::DrawLights(Gdiplus::Graphics& g, const KaduLightsFrame& frame) const
 {
     const KaduFrontLayout& l = layout_;
-    std::vector<std::pair<std::vector<Gdiplus::PointF>, ChannelBytes>> pieces;
-    std::optional<ChannelBytes> logo;
-    int red = 0, green = 0, blue = 0, lit = 0;
+    std::vector<std::pair<std::vector<Gdiplus::PointF>, LightLook>> pieces;
+    std::optional<LightLook> logo;
+    double red = 0, green = 0, blue = 0, strength = 0;
     for (size_t element = 0; element < frame.elements.size(); ++element) {
-        const ChannelBytes c = frame.elements[element];
-        if (IsDark(c)) continue;
+        const LightLook look = LookOf(frame.elements[element]);
+        if (look.strength <= 0) continue;
         const int position = StripPosition(element);
         if (position < 0) {
-            logo = c;
+            logo = look;
         } else if (static_cast<size_t>(position) < l.strip.size()) {
-            pieces.emplace_back(Points(l.strip[static_cast<size_t>(position)]), c);
-            red += c.red, green += c.green, blue += c.blue, ++lit;
+            pieces.emplace_back(Points(l.strip[static_cast<size_t>(position)]), look);
+            red += look.hue.red * look.strength, green += look.hue.green * look.strength;
+            blue += look.hue.blue * look.strength, strength += look.strength;
         }
     }
+    // Colour and alpha of a light seen through a part that lets `share` of it out.
+    const auto seen = [](const LightLook& look, double share) {
+        return Lit(look.hue, static_cast<BYTE>(std::lround(share * look.strength)));
+    };
 
     // The strip's light falls on the desk in front of the PC.
-    if (lit > 0) {
-        const ChannelBytes mean{static_cast<uint8_t>(red / lit), static_cast<uint8_t>(green / lit),
-                                static_cast<uint8_t>(blue / lit)};
-        const BYTE strength = static_cast<BYTE>(40 + 70 * lit / static_cast<int>(std::max<size_t>(l.strip.size(), 1)));
-        Pool(g, {l.caseFront.x - 50, l.caseFront.Bottom() - 16, l.caseFront.width + 100, 56, 0}, Lit(mean, strength));
+    if (strength > 0) {
+        const LightLook mean{{static_cast<uint8_t>(red / strength), static_cast<uint8_t>(green / strength),
+                              static_cast<uint8_t>(blue / strength)},
+                             strength / static_cast<double>(std::max<size_t>(l.strip.size(), 1))};
+        Pool(g, {l.caseFront.x - 50, l.caseFront.Bottom() - 16, l.caseFront.width + 100, 56, 0}, seen(mean, 120));
     }
 
-    // Glow first, then the cores, so each core shows its own colour.
-    for (const auto& [points, c] : pieces) {
+    for (const auto& [points, look] : pieces) {
         for (const auto& [width, alpha] : kGlow) {
-            Gdiplus::Pen pen(Lit(c, alpha), width);
+            Gdiplus::Pen pen(seen(look, alpha), width);
             pen.SetLineJoin(Gdiplus::LineJoinRound);
             pen.SetStartCap(Gdiplus::LineCapRound);
             pen.SetEndCap(Gdiplus::LineCapRound);
             g.DrawLines(&pen, points.data(), static_cast<INT>(points.size()));
         }
     }
-    for (const auto& [points, c] : pieces) {
-        Gdiplus::Pen core(Lit(c), l.ringWidth);
-        core.SetLineJoin(Gdiplus::LineJoinRound);
-        g.DrawLines(&core, points.data(), static_cast<INT>(points.size()));
+    // Glow first, then each core on its clean diffuser, so it shows its own light.
+    for (const auto& [points, look] : pieces) {
+        for (const Gdiplus::Color& color : {kDiffuser, seen(look, 255)}) {
+            Gdiplus::Pen core(color, l.ringWidth);
+            core.SetLineJoin(Gdiplus::LineJoinRound);
+            g.DrawLines(&core, points.data(), static_cast<INT>(points.size()));
+        }
     }
 
-    const Gdiplus::Color wordColor = logo ? Lit(*logo) : kUnlitText;
     if (logo) {
-        Pool(g, {l.logoCentre.x - 52, l.logoCentre.y - 40, 104, 80, 0}, Lit(*logo, 90));
-        for (const auto& [width, alpha] : kGlow) StrokeCircle(g, l.logoCentre, l.logoRadius, Lit(*logo, alpha), width);
-        StrokeCircle(g, l.logoCentre, l.logoRadius, Lit(*logo), l.logoWidth);
+        Pool(g, {l.logoCentre.x - 52, l.logoCentre.y - 40, 104, 80, 0}, seen(*logo, 90));
+        for (const auto& [width, alpha] : kGlow) StrokeCircle(g, l.logoCentre, l.logoRadius, seen(*logo, alpha), width);
+        StrokeCircle(g, l.logoCentre, l.logoRadius, kUnlitText, l.logoWidth);
+        StrokeCircle(g, l.logoCentre, l.logoRadius, seen(*logo, 255), l.logoWidth);
     }
     if (wordmarkFont_) {
         Gdiplus::StringFormat centred;
         centred.SetAlignment(Gdiplus::StringAlignmentCenter);
-        Gdiplus::SolidBrush ink(wordColor);
-        g.DrawString(L"BRYMO", -1, wordmarkFont_.get(),
-                     Gdiplus::PointF(l.logoPanel.Centre().x, l.logoCentre.y + l.logoRadius + 8), &centred, &ink);
+        const Gdiplus::PointF at(l.logoPanel.Centre().x, l.logoCentre.y + l.logoRadius + 8);
+        Gdiplus::SolidBrush unlit(kUnlitText);
+        g.DrawString(L"BRYMO", -1, wordmarkFont_.get(), at, &centred, &unlit);
+        if (logo) {
+            Gdiplus::SolidBrush ink(seen(*logo, 255));
+            g.DrawString(L"BRYMO", -1, wordmarkFont_.get(), at, &centred, &ink);
+        }
     }
 }
 

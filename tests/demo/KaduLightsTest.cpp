@@ -198,6 +198,20 @@ TEST(KaduLights, MovesOnlyWhileSomethingLitChangesAndWaitsForTheNextChange)
     EXPECT_FALSE(LightsAt(s, 0).moving);
 }
 
+TEST(KaduLights, ADimLightShowsOverItsDiffuserNotDarkerThanIt)
+{
+    const LightLook look = LookOf({0, 64, 128});
+    EXPECT_EQ(look.hue, (ChannelBytes{0, 128, 255}));
+    EXPECT_DOUBLE_EQ(look.strength, 128 / 255.0);
+    EXPECT_DOUBLE_EQ(LookOf({0, 0, 0}).strength, 0);
+
+    const ChannelBytes unlit{40, 42, 48};
+    EXPECT_EQ(OnDiffuser({0, 0, 255}, unlit), (ChannelBytes{0, 0, 255}));   // full light: its own colour
+    EXPECT_EQ(OnDiffuser({0, 0, 0}, unlit), unlit);                         // none: the diffuser
+    EXPECT_EQ(OnDiffuser({0, 0, 95}, unlit), (ChannelBytes{25, 26, 125}));  // level 3 blue
+    EXPECT_EQ(OnDiffuser({255, 255, 10}, unlit), (ChannelBytes{255, 255, 10}));
+}
+
 TEST(KaduFront, TheStripRunsClockwiseRoundTheFrontFromTheTopCentre)
 {
     const FrontRect rect{10, 20, 100, 200, 10};

@@ -31,6 +31,13 @@ Rgb Of(COLORREF color)
     return {GetRValue(color), GetGValue(color), GetBValue(color)};
 }
 
+// A light of colour `light` where the diffuser's unlit colour is `unlit`.
+Rgb Shown(ChannelBytes light, COLORREF unlit)
+{
+    const ChannelBytes c = OnDiffuser(light, {GetRValue(unlit), GetGValue(unlit), GetBValue(unlit)});
+    return {c.red, c.green, c.blue};
+}
+
 // The demo's main window with the simulated Kadu's window beside it, wired as the demo
 // wires them, driven by real clicks; the lights are read off the screen.
 class KaduWindow : public ::testing::Test {
@@ -142,7 +149,7 @@ TEST_F(KaduWindow, EachLocationShowsWhatIsClickedInTheMainWindow)
 
     Click(IDC_LOCATION1_SELECT);
     Click(IDC_LOCATION1_LEVEL, 18 * 2 + 5, 10);  // level 3: blue at 95 / 255
-    EXPECT_TRUE(StripIs({0, 0, 95}));
+    EXPECT_TRUE(StripIs(Shown({0, 0, 95}, CKaduWindow::kUnlitStrip)));
     EXPECT_TRUE(NearColor(Element(kLogo), {0, 255, 0}, kTolerance));
 }
 
@@ -158,7 +165,7 @@ TEST_F(KaduWindow, ABreathingLocationChangesItsBrightnessOverTime)
     ShowAt(start);
     EXPECT_TRUE(NearColor(Element(kLogo), Of(CKaduWindow::kUnlitLogo), kTolerance));  // out
     ShowAt(start + period / 4);
-    EXPECT_TRUE(NearColor(Element(kLogo), {0, 0, 128}, kTolerance));                  // half way
+    EXPECT_TRUE(NearColor(Element(kLogo), Shown({0, 0, 128}, CKaduWindow::kUnlitLogo), kTolerance));  // half way
     ShowAt(start + period / 2);
     EXPECT_TRUE(NearColor(Element(kLogo), kBlue, kTolerance));                        // in
     EXPECT_TRUE(StripIs(kBlue));                                                       // the strip holds
@@ -207,11 +214,22 @@ TEST_F(KaduWindow, TheSystemMenuItemClosesAndReopensIt)
     EXPECT_EQ(MenuState() & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
     EXPECT_TRUE(TakeFrameTimer());
 
+    ::ShowWindow(window->Handle(), SW_HIDE);  // the main window goes to the tray
+    Settle();
+    EXPECT_FALSE(::IsWindowVisible(Kadu()));
+    ::ShowWindow(window->Handle(), SW_SHOW);  // and comes back
+    Settle();
+    EXPECT_TRUE(::IsWindowVisible(Kadu()));
+
     ::SendMessageW(Kadu(), WM_CLOSE, 0, 0);  // its own close button
     Settle();
     EXPECT_FALSE(::IsWindowVisible(Kadu()));
     EXPECT_EQ(MenuState() & MF_CHECKED, 0u);
     EXPECT_TRUE(::IsWindowVisible(window->Handle()));
+    ::ShowWindow(window->Handle(), SW_HIDE);
+    ::ShowWindow(window->Handle(), SW_SHOW);
+    Settle();
+    EXPECT_FALSE(::IsWindowVisible(Kadu()));  // closed stays closed
 }
 
 TEST_F(KaduWindow, DarkWhileTheControllerRestartsAndRunsItsUpgradeCode)
