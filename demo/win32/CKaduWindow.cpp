@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -33,7 +34,7 @@ const Gdiplus::Color kCaptionText(255, 200, 204, 212);
 const Gdiplus::Color kCaptionDim(255, 120, 125, 135);
 
 // The soft glow around a lit core: wider, fainter strokes under it.
-constexpr std::array<std::pair<float, BYTE>, 4> kGlow = {{{30, 16}, {20, 30}, {13, 56}, {8, 110}}};
+constexpr std::array<std::pair<float, BYTE>, 3> kGlow = {{{26, 22}, {16, 48}, {9, 110}}};
 
 constexpr std::array<const wchar_t*, 7> kEffectNames = {L"STATIC", L"BREATHE", L"FADE", L"CYCLE",
                                                         L"WINK",   L"SLIDE",   L"RAINBOW"};
@@ -86,6 +87,20 @@ void Pool(Gdiplus::Graphics& g, const FrontRect& ellipse, const Gdiplus::Color& 
     INT count = 1;
     brush.SetSurroundColors(&edge, &count);
     g.FillPath(&brush, &path);
+}
+
+// The same pool for every frame, cheaper: stacked ellipses, each a little smaller and
+// each adding a little of the colour (a gradient brush costs far more per pixel).
+void QuickPool(Gdiplus::Graphics& g, const FrontRect& ellipse, const Gdiplus::Color& centre)
+{
+    constexpr int kLayers = 12;
+    const BYTE alpha = static_cast<BYTE>(std::max(1, centre.GetA() * 3 / (2 * kLayers)));
+    Gdiplus::SolidBrush brush(Gdiplus::Color(alpha, centre.GetR(), centre.GetG(), centre.GetB()));
+    for (int i = 0; i < kLayers; ++i) {
+        const float shrink = static_cast<float>(i) / kLayers;
+        const float w = ellipse.width * (1 - shrink), h = ellipse.height * (1 - shrink);
+        g.FillEllipse(&brush, ellipse.x + (ellipse.width - w) / 2, ellipse.y + (ellipse.height - h) / 2, w, h);
+    }
 }
 
 std::wstring EffectName(uint8_t mode)
@@ -234,6 +249,7 @@ void CKaduWindow::ReleaseDrawing()
 
 void CKaduWindow::Paint()
 {
+    const auto began = std::chrono::steady_clock::now();
     PaintDc paint(Handle());
     const KaduLightsFrame frame = LightsAt(lights_, clock_.NowMs());
     const int w = KaduFrontLayout::kWidth, h = KaduFrontLayout::kHeight;
@@ -253,13 +269,19 @@ void CKaduWindow::Paint()
         }
         ::BitBlt(paint.Get(), 0, 0, w, h, surface.Get(), 0, 0, SRCCOPY);
     }
-    ScheduleAfter(frame);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    ScheduleAfter(frame, static_cast<uint32_t>(took.count()));
 }
 
-void CKaduWindow::ScheduleAfter(const KaduLightsFrame& frame)
+// The next frame starts no sooner than the picture changes, counted from this frame's start.
+void CKaduWindow::ScheduleAfter(const KaduLightsFrame& frame, uint32_t paintMs)
 {
-    if (frame.moving && Showing()) ::SetTimer(Handle(), kFrameTimer, frame.nextChangeMs, nullptr);
-    else ::KillTimer(Handle(), kFrameTimer);
+    if (frame.moving && Showing()) {
+        const uint32_t wait = frame.nextChangeMs > paintMs ? frame.nextChangeMs - paintMs : 0;
+        ::SetTimer(Handle(), kFrameTimer, std::max<uint32_t>(wait, USER_TIMER_MINIMUM), nullptr);
+    } else {
+        ::KillTimer(Handle(), kFrameTimer);
+    }
 }
 
 void CKaduWindow::DrawBody()
@@ -367,7 +389,7 @@ void CKaduWindow::DrawLights(Gdiplus::Graphics& g, const KaduLightsFrame& frame)
         const LightLook mean{{static_cast<uint8_t>(red / strength), static_cast<uint8_t>(green / strength),
                               static_cast<uint8_t>(blue / strength)},
                              strength / static_cast<double>(std::max<size_t>(l.strip.size(), 1))};
-        Pool(g, {l.caseFront.x - 50, l.caseFront.Bottom() - 16, l.caseFront.width + 100, 56, 0}, seen(mean, 120));
+        QuickPool(g, {l.caseFront.x - 50, l.caseFront.Bottom() - 16, l.caseFront.width + 100, 56, 0}, seen(mean, 120));
     }
 
     for (const auto& [points, look] : pieces) {
@@ -389,7 +411,7 @@ void CKaduWindow::DrawLights(Gdiplus::Graphics& g, const KaduLightsFrame& frame)
     }
 
     if (logo) {
-        Pool(g, {l.logoCentre.x - 52, l.logoCentre.y - 40, 104, 80, 0}, seen(*logo, 90));
+        QuickPool(g, {l.logoCentre.x - 52, l.logoCentre.y - 40, 104, 80, 0}, seen(*logo, 90));
         for (const auto& [width, alpha] : kGlow) StrokeCircle(g, l.logoCentre, l.logoRadius, seen(*logo, alpha), width);
         StrokeCircle(g, l.logoCentre, l.logoRadius, kUnlitText, l.logoWidth);
         StrokeCircle(g, l.logoCentre, l.logoRadius, seen(*logo, 255), l.logoWidth);

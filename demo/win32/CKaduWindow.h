@@ -52,7 +52,7 @@ protected:
 private:
     void Paint();
     bool Showing() const;
-    void ScheduleAfter(const KaduLightsFrame& frame);
+    void ScheduleAfter(const KaduLightsFrame& frame, uint32_t paintMs);
     void DrawBody();
     void DrawLights(Gdiplus::Graphics& g, const KaduLightsFrame& frame) const;
     void DrawCaptions(Gdiplus::Graphics& g) const;
