@@ -153,6 +153,24 @@ TEST_F(KaduWindow, EachLocationShowsWhatIsClickedInTheMainWindow)
     EXPECT_TRUE(NearColor(Element(kLogo), {0, 255, 0}, kTolerance));
 }
 
+TEST_F(KaduWindow, TheElementsOfEachLocationFollowItsMask)
+{
+    Open();
+    Click(IDC_COLOR_PLATE, 209, 209);  // the logo green, the strip still blue
+    // Location 0 also takes strip elements 0 and 1; element 9 belongs to nobody.
+    SimControllerState state = controller.State();
+    state.locations[0][0].mask = {0x03, 0x04};
+    state.locations[0][1].mask = {0xFC, 0x01};
+    controller.SetState(state);
+    lights.Lights().Refresh();
+    Settle();
+    for (size_t element : {size_t{0}, size_t{1}, kLogo}) {
+        EXPECT_TRUE(NearColor(Element(element), {0, 255, 0}, kTolerance)) << element;
+    }
+    for (size_t element = 2; element < 9; ++element) EXPECT_TRUE(NearColor(Element(element), kBlue, kTolerance));
+    EXPECT_TRUE(NearColor(Element(9), Of(CKaduWindow::kUnlitStrip), kTolerance));
+}
+
 TEST_F(KaduWindow, ABreathingLocationChangesItsBrightnessOverTime)
 {
     Open();
