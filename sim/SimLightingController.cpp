@@ -606,6 +606,18 @@ SimLocationRecord SimLightingController::Location(size_t index, size_t bank) con
     return state_.locations[bank][index];
 }
 
+SimLightingSnapshot SimLightingController::LightingSnapshot() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    UpdatePresenceLocked();
+    SimLightingSnapshot snapshot;
+    snapshot.locations = state_.locations[0];
+    snapshot.elementCount = state_.entryCount;
+    snapshot.present = present_;
+    snapshot.inUpgradeCode = code_ == Code::kUpgrade;
+    return snapshot;
+}
+
 bool SimLightingController::InUpgradeCode() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -124,6 +124,19 @@ struct SimInputReport {
     std::vector<uint8_t> bytes;
 };
 
+// What the controller's lights are driven from at one moment, read in one go: the
+// configuration records of bank 0, how many elements it drives, and whether its
+// normal firmware runs (off the bus or in the upgrade code, every light is dark).
+struct SimLightingSnapshot {
+    std::vector<SimLocationRecord> locations;
+    uint16_t elementCount = 0;          // entryCount: elements numbered 0 .. elementCount - 1
+    bool present = true;
+    bool inUpgradeCode = false;
+
+    bool Running() const { return present && !inUpgradeCode; }
+    bool operator==(const SimLightingSnapshot&) const = default;
+};
+
 // Misbehaviour of the replies to get requests, injected by tests.
 enum class SimReplyFault {
     kNoReply,          // the request is answered with nothing
@@ -182,6 +195,8 @@ public:
     SimControllerState State() const;
     void SetState(const SimControllerState& state);
     SimLocationRecord Location(size_t index, size_t bank = 0) const;
+    // The records and running state the lights follow (the demo's window reads only this).
+    SimLightingSnapshot LightingSnapshot() const;
     // The state as bytes, for keeping it across runs; loading refuses anything malformed
     // and then leaves the state unchanged.
     std::vector<uint8_t> SaveSnapshot() const;

@@ -1,4 +1,6 @@
 #include "base/win32/SystemPauses.h"
+#include "demo/WatchedHidServices.h"
+#include "demo/win32/KaduWindowSwitch.h"
 #include "link/DebugTrace.h"
 #include "link/win32/DebuggerTraceSink.h"
 #include "sim/SimControllerFile.h"
@@ -13,7 +15,8 @@
 
 // The lighting utility on a simulated Kadu: a lighting controller on a simulated HID
 // bus, simulated fan, CPU and GPU sensors. The controller keeps its lighting in a file
-// beside the program from one run to the next.
+// beside the program from one run to the next. Beside the main window, a window shows
+// the PC's lights as the simulated controller lights them.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     DebuggerTraceSink trace;
@@ -26,10 +29,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     LoadControllerState(controller, stateFile);
     SimHidBus bus(clock);
     bus.Attach(controller);
+    WatchedHidServices hid(bus);
+    KaduWindowSwitch lights(controller, clock, hid);
     SimSensorPorts ports;
     SimGpu gpu;
     SystemPauses pauses;
-    Hardware hardware{bus, ports, gpu, pauses, MeasureDesktop, WindowDpi};
+    Hardware hardware{hid, ports, gpu, pauses, MeasureDesktop, WindowDpi,
+                      [&lights](HWND window) { lights.Attach(window); }};
 
     CT507CtrlApp app(instance);
     const int exitCode = app.Run(hardware);

@@ -34,6 +34,9 @@ struct Hardware {
     std::function<SIZE()> measureScreen;
     // The main window's DPI (tests set it; Wine always reports 96).
     std::function<UINT(HWND)> windowDpi;
+    // Told when the main window has been initialised: the demo puts its window of the
+    // simulated Kadu beside it. Not set on a real machine.
+    std::function<void(HWND)> mainWindowOpened = nullptr;
 };
 
 SIZE MeasureDesktop();

@@ -111,6 +111,7 @@ BOOL CT507CtrlDlg::OnInitDialog()
     linkState_ = LightingPanel::kLinkReady;
     ArmTimer(kConnectTimer);
     ::SetWindowTextW(window, kWindowTitle);
+    if (hardware_.mainWindowOpened) hardware_.mainWindowOpened(window);
     return TRUE;
 }
 

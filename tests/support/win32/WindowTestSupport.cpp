@@ -50,6 +50,14 @@ Rgb WindowPixel(HWND window, int x, int y)
     return {GetRValue(color), GetGValue(color), GetBValue(color)};
 }
 
+Rgb ScreenPixel(HWND window, POINT client)
+{
+    ::ClientToScreen(window, &client);
+    WindowDc screen(nullptr);
+    const COLORREF color = ::GetPixel(screen.Get(), client.x, client.y);
+    return {GetRValue(color), GetGValue(color), GetBValue(color)};
+}
+
 ::testing::AssertionResult NearColor(const Rgb& actual, const Rgb& expected, int tolerance)
 {
     if (std::abs(actual.red - expected.red) <= tolerance && std::abs(actual.green - expected.green) <= tolerance &&

@@ -30,6 +30,10 @@ SIZE BitmapSize(HBITMAP bitmap);
 // One pixel of what a window shows (read through its window device context).
 Rgb WindowPixel(HWND window, int x, int y);
 
+// One pixel of the screen at a point of a window's client area: what the user sees there,
+// whichever process drew it.
+Rgb ScreenPixel(HWND window, POINT client);
+
 // Colours within `tolerance` per channel (the graphics library may differ by one unit).
 ::testing::AssertionResult NearColor(const Rgb& actual, const Rgb& expected, int tolerance = 1);
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "demo/WatchedHidServices.h"
+#include "demo/win32/CKaduWindow.h"
+
+#include <windows.h>
+
+// Puts the "Kadu (simulated)" window beside the demo's main window and an item of the
+// same name in the main window's system menu that closes and reopens it. The window
+// hides and comes back with the main window, and goes with it.
+class KaduWindowSwitch {
+public:
+    static constexpr UINT kMenuCommand = 0x0200;
+    static constexpr int kGap = 12;   // between the two windows
+
+    // The window is told of every open, write and close the program does through `hid`.
+    KaduWindowSwitch(SimLightingController& controller, SimClock& clock, WatchedHidServices& hid);
+    ~KaduWindowSwitch();
+    KaduWindowSwitch(const KaduWindowSwitch&) = delete;
+    KaduWindowSwitch& operator=(const KaduWindowSwitch&) = delete;
+
+    // For Hardware::mainWindowOpened: called once the main window is initialised.
+    void Attach(HWND mainWindow);
+    // Opens or closes the window as the menu item does.
+    void SetOpen(bool open);
+    bool IsOpen() const { return open_; }
+
+    CKaduWindow& Lights() { return window_; }
+
+private:
+    static LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                           DWORD_PTR self);
+    void ShowBeside();
+    void Detach();
+
+    WatchedHidServices& hid_;
+    CKaduWindow window_;
+    HWND main_ = nullptr;
+    bool open_ = true;
+    bool placed_ = false;
+};
