@@ -7,7 +7,7 @@
 # settings.
 #   install.test.sh BUILD_DIR   (the test build; it holds package_win32_tests.exe)
 set -uo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 dist=${LUMIVAR_DIST:-$root/build/windows-release/dist}
 shopt -s nullglob
@@ -22,7 +22,6 @@ setup=${setups[0]}
 name=$(basename "$zip" -portable.zip)
 tests="$build/tests/package_win32_tests.exe"
 
-failed=0
 check() {  # description, then a command that succeeds when it holds
   if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failed=1; fi
 }
@@ -43,10 +42,12 @@ windows_tests() {
   return $status
 }
 
+failed=0
 work=$(mktemp -d)
 source "$root/scripts/wine-env"
 export WINEPREFIX="$build/wineprefix-install"
-trap 'wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
+# The prefix is kept after a failure, to look into.
+trap 'wineserver -k >/dev/null 2>&1; rm -rf "$work"; ((failed)) || rm -rf "$WINEPREFIX"' EXIT
 export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 
 # --- The portable zip ---
@@ -84,7 +85,7 @@ folder="$drive/Program Files/Lumivar"
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Lumivar utility.lnk"
 task="$drive/windows/system32/tasks/Lumivar utility"
 uninstall_key='[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivar]'
-unregistered() { ! grep -q -F "$uninstall_key" "$WINEPREFIX/system.reg"; }
+unregistered() { [[ -f "$WINEPREFIX/system.reg" ]] && ! grep -q -F "$uninstall_key" "$WINEPREFIX/system.reg"; }
 installed_files() { (cd "$folder" 2>/dev/null && find . -type f | sort); }
 
 wine "$setup" /S >/dev/null 2>&1
@@ -115,6 +116,20 @@ done
 check "version, Apps and Features entry, shortcut and first start of the installed program" \
   windows_tests 'C:\Program Files\Lumivar' '*'
 check "the program created its settings beside itself" test -f "$folder/settings.ini"
+
+# A running program holds its files: a silent installation over it gives up, with exit
+# code 3, and touches nothing (the uninstaller shares the same wait).
+error_box_shown() { xwininfo -root -tree 2>/dev/null | grep -q '"Error"'; }
+wine "$folder/T507Ctrl.exe" >/dev/null 2>&1 &
+program=$!
+for _ in $(seq 1 200); do error_box_shown && break; sleep 0.1; done
+touch -d '2001-01-01' "$folder/T507Ctrl.exe"
+wine "$setup" /S >/dev/null 2>&1
+check "installing while the program runs ends with exit code 3" test $? -eq 3
+check "installing while the program runs leaves its files alone" \
+  test "$(stat -c %Y "$folder/T507Ctrl.exe")" = "$(date -d '2001-01-01' +%s)"
+kill "$program" 2>/dev/null
+wait "$program" 2>/dev/null
 
 # Uninstalling, keeping the settings: the uninstaller copies itself away and ends at
 # once; the copy does the work.
