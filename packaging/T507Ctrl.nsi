@@ -196,8 +196,11 @@ Section "$(SecProgramName)" SecProgram
   File "${STAGE}/${EXECUTABLE}"
   File "${STAGE}/README.txt"
   File "${STAGE}/LICENSE.txt"
-  ; The skin of this version only: pictures an older version had go.
-  RMDir /r "$INSTDIR\res"
+  ; The skin of this version only: pictures an older installation had go (only from
+  ; a folder that holds the program, never from a res folder of something else).
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    RMDir /r "$INSTDIR\res"
+  ${EndIf}
   SetOutPath "$INSTDIR\res"
   File "${STAGE}/res/*.png"
   SetOutPath "$INSTDIR"
