@@ -22,12 +22,15 @@ endfunction()
 
 # A GoogleTest executable from the sources of one test folder. Natively every test
 # is its own CTest entry; under Wine the executable is one entry (a Wine process per
-# test would cost far more than the tests).
+# test would cost far more than the tests). RUN_BY_SHELL_CHECK: no entry of its own,
+# a shell check of the suite runs it where it has set things up.
 function(lumivar_add_test_executable name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "RUN_BY_SHELL_CHECK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumivar_test_support GTest::gmock GTest::gtest)
-  if(CMAKE_CROSSCOMPILING)
+  if(T_RUN_BY_SHELL_CHECK)
+    return()
+  elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no
              --gtest_output=xml:Z:${CMAKE_BINARY_DIR}/test-results/${name}.xml
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,5 +1,6 @@
 // T507Ctrl.exe as a black box: started as a process of its own from a folder of its
 // own, looked at through its windows and its settings file.
+#include "support/win32/ProgramProcess.h"
 #include "support/win32/WindowTestSupport.h"
 
 #include "resource.h"
@@ -9,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,111 +30,22 @@ void Install(const std::wstring& folder, const std::wstring& name)
     ::FindClose(search);
 }
 
-std::string ReadFile(const std::wstring& path)
-{
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteFile(const std::wstring& path, const std::string& bytes)
 {
     std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-std::wstring Text(HWND window)
+// The program installed as above in `folder` and started there.
+std::wstring Installed(const std::wstring& folder, const std::wstring& name)
 {
-    wchar_t text[256] = {};
-    ::GetWindowTextW(window, text, 256);
-    return text;
+    Install(folder, name);
+    return folder + name;
 }
 
-// One run of the program, from a copy in a folder of its own.
-class Program {
+class Program : public ProgramProcess {
 public:
-    Program(const std::wstring& folder, const std::wstring& name) : path_(folder + name)
-    {
-        Install(folder, name);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        std::wstring commandLine = L"\"" + path_ + L"\"";
-        started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                    folder.c_str(), &startup, &process_) != FALSE;
-    }
-
-    ~Program()
-    {
-        if (!started_) return;
-        if (!Exited(0)) {
-            ::TerminateProcess(process_.hProcess, 1);
-            ::WaitForSingleObject(process_.hProcess, 5000);
-        }
-        ::CloseHandle(process_.hThread);
-        ::CloseHandle(process_.hProcess);
-    }
-
-    bool Started() const { return started_; }
-    bool Exited(DWORD waitMs) const { return ::WaitForSingleObject(process_.hProcess, waitMs) == WAIT_OBJECT_0; }
-
-    // The first top-level window of the process with this title, waiting up to 20 s.
-    HWND WaitForWindow(const std::wstring& title) const
-    {
-        for (int i = 0; i < 200; ++i) {
-            if (HWND found = FindWindowOf(title)) return found;
-            if (Exited(0)) return nullptr;
-            ::Sleep(100);
-        }
-        return nullptr;
-    }
-
-    HWND FindWindowOf(const std::wstring& title) const
-    {
-        struct Search {
-            DWORD process;
-            const std::wstring* title;
-            HWND found;
-        } search{process_.dwProcessId, &title, nullptr};
-        ::EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(data);
-                DWORD owner = 0;
-                ::GetWindowThreadProcessId(window, &owner);
-                if (owner != s->process || !::IsWindowVisible(window) || Text(window) != *s->title) return TRUE;
-                s->found = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
-
-    // Answers the error boxes a machine without port access and GPU driver shows.
-    HWND OpenMainWindow() const
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (HWND box = FindWindowOf(L"Error")) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-            if (HWND main = FindWindowOf(L"Lumivar utility")) {
-                if (FindWindowOf(L"Error") == nullptr) return main;
-            }
-            ::Sleep(100);
-        }
-        return nullptr;
-    }
-
-    // Answers the error boxes and closes the main window once it is there.
-    void Close() const
-    {
-        for (int i = 0; i < 100 && !Exited(100); ++i) {
-            if (HWND box = FindWindowOf(L"Error")) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-            if (HWND main = FindWindowOf(L"Lumivar utility")) {
-                ::PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_CLOSE, BN_CLICKED), 0);
-            }
-        }
-    }
-
-private:
-    std::wstring path_;
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
+    Program(const std::wstring& folder, const std::wstring& name) : ProgramProcess(Installed(folder, name), folder) {}
 };
 
 class ProgramRun : public ::testing::Test {
@@ -148,7 +59,7 @@ TEST_F(ProgramRun, CreatesTheSettingsFileAndWritesBothKeys)
     Program program(folder.Path(), L"T507Ctrl.exe");
     ASSERT_TRUE(program.Started());
     ASSERT_NE(program.WaitForWindow(L"Error"), nullptr);  // no port access here: start-up goes on after it
-    EXPECT_EQ(ReadFile(Settings()), "[Settings]\r\nLanguage=EN\r\nMinToTray=0\r\n");
+    EXPECT_EQ(ReadFileBytes(Settings()), "[Settings]\r\nLanguage=EN\r\nMinToTray=0\r\n");
     program.Close();
     EXPECT_TRUE(program.Exited(5000));
 }
@@ -167,7 +78,7 @@ TEST_F(ProgramRun, StoredValuesAreNormalised)
     WriteFile(Settings(), "[Settings]\r\nLanguage=zh\r\nMinToTray=yes\r\n");
     Program program(folder.Path(), L"T507Ctrl.exe");
     ASSERT_NE(program.WaitForWindow(L"Error"), nullptr);
-    EXPECT_EQ(ReadFile(Settings()), "[Settings]\r\nLanguage=ZH\r\nMinToTray=1\r\n");
+    EXPECT_EQ(ReadFileBytes(Settings()), "[Settings]\r\nLanguage=ZH\r\nMinToTray=1\r\n");
     program.Close();
 }
 
@@ -197,7 +108,7 @@ TEST_F(ProgramRun, WithoutControllerTheStatusReadsDeviceNotFoundInRed)
     ::Sleep(500);  // connection attempt and paint
     HWND status = ::GetDlgItem(main, IDC_STATUS);
     EXPECT_TRUE(::IsWindowVisible(status));
-    EXPECT_EQ(Text(status), L"Device not found!");
+    EXPECT_EQ(WindowText(status), L"Device not found!");
 
     // Another process's window is read from the screen, where it is shown.
     RECT rect{};

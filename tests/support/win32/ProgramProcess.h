@@ -1,0 +1,40 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The text of a window (up to 255 characters).
+std::wstring WindowText(HWND window);
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
+
+// One run of the real program as a process of its own, looked at through its windows.
+// Ended by force at destruction when it is still running.
+class ProgramProcess {
+public:
+    // Starts the executable at `path` in the working folder `folder`.
+    ProgramProcess(const std::wstring& path, const std::wstring& folder);
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    bool Started() const { return started_; }
+    bool Exited(DWORD waitMs) const;
+
+    // The first visible top-level window of the process with this title, waiting up to 20 s.
+    HWND WaitForWindow(const std::wstring& title) const;
+    HWND FindWindowOf(const std::wstring& title) const;
+
+    // Answers the error boxes a machine without port access and GPU driver shows and
+    // returns the main window once it is alone on the screen.
+    HWND OpenMainWindow() const;
+
+    // Answers the error boxes and closes the main window once it is there.
+    void Close() const;
+
+private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
