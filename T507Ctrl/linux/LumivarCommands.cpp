@@ -457,6 +457,7 @@ int RunFirmware(const CommandLine& line, CliContext& context)
 
     DeviceManager& manager = session.Manager();
     ControllerLink& link = session.Link();
+    const std::string versionBefore = link.Info().VersionText();
     ConsoleProgress progress(context.out, context.outIsTerminal);
     int32_t outcome = -1;
     {
@@ -508,7 +509,14 @@ int RunFirmware(const CommandLine& line, CliContext& context)
         int32_t linkState = LightingPanel::kLinkReady;
         session.Panel().ConnectAndRead(linkState);
         if (linkState == LightingPanel::kLinkReady && link.Info().IsValid() && !link.Info().InUpgradeMode()) {
-            context.out << "Controller: firmware V " << link.Info().VersionText() << '\n';
+            const std::string version = link.Info().VersionText();
+            context.out << "Controller: firmware V " << version << '\n';
+            // The controller drops a download with a damaged block without a word; the
+            // version is the only sign (an image of the running version looks the same).
+            if (version == versionBefore) {
+                context.err << "lumivar: warning: the controller still reports version " << version
+                            << "; if the file holds another version, the controller refused it\n";
+            }
             return kExitOk;
         }
         context.pauses.Sleep(context.waits.reconnectPeriodMs);
