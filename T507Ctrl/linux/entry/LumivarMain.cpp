@@ -51,7 +51,10 @@ int main(int argc, char** argv)
     StreamTraceSink trace(std::cerr);
     if (line.trace) InstallTraceSink(&trace);
 
-    IniFileSettingsStore settings(ConfigFolder() / "settings.ini");
+    // The simulated controller has settings of its own, so trying it out never touches
+    // the colours a real controller gets back at login.
+    IniFileSettingsStore settings(line.simulate ? StateFolder() / "simulated-settings.ini"
+                                                : ConfigFolder() / "settings.ini");
     SleepPauses pauses;
     PlainTaskThreads threads;
     PosixFirmwareFile firmwareFile;

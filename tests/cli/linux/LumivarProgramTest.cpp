@@ -65,8 +65,10 @@ TEST_F(LumivarProgram, SimulatedControllerKeepsItsStateFromOneRunToTheNext)
         EXPECT_EQ(location["storedColor"].text, "#0000FF");
     }
     EXPECT_TRUE(std::filesystem::exists(home / "state/lumivar/simulated-controller.bin"));
-    EXPECT_NE(TempFolder::ReadFile(home / "config/lumivar/settings.ini").find("[hanlde_1]\nmaxR=0\nmaxG=0\nmaxB=255\n"),
+    EXPECT_NE(TempFolder::ReadFile(home / "state/lumivar/simulated-settings.ini")
+                  .find("[hanlde_1]\nmaxR=0\nmaxG=0\nmaxB=255\n"),
               std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home / "config/lumivar/settings.ini"));   // the real ones stay untouched
 }
 
 TEST_F(LumivarProgram, HelpForEachCommandAndUsageErrors)
