@@ -2,22 +2,33 @@
 # win32/ folder needs Windows headers and belongs to the Win32 shell; every other
 # source file is portable and compiles natively as well.
 
-# Sources of DIR (recursively) split by half. OUT_PORTABLE and OUT_WIN32 receive lists.
+# Sources of DIR (recursively) split by half. OUT_PORTABLE and OUT_WIN32 receive lists;
+# the optional OUT_LINUX receives the files under a linux/ folder (the Linux front,
+# which needs Linux headers). Files under linux/ never count as portable, so neither
+# the core nor the Windows build takes them.
 function(lumivar_collect_sources dir out_portable out_win32)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(portable)
   set(win32)
+  set(linux)
   foreach(f IN LISTS all)
-    if(f MATCHES "/entry/")
+    file(RELATIVE_PATH rel ${dir} ${f})
+    set(rel "/${rel}")
+    if(rel MATCHES "/entry/")
       continue()
-    elseif(f MATCHES "/win32/")
+    elseif(rel MATCHES "/win32/")
       list(APPEND win32 ${f})
+    elseif(rel MATCHES "/linux/")
+      list(APPEND linux ${f})
     else()
       list(APPEND portable ${f})
     endif()
   endforeach()
   set(${out_portable} ${portable} PARENT_SCOPE)
   set(${out_win32} ${win32} PARENT_SCOPE)
+  if(ARGC GREATER 3)
+    set(${ARGV3} ${linux} PARENT_SCOPE)
+  endif()
 endfunction()
 
 # A GoogleTest executable from the sources of one test folder. Natively every test

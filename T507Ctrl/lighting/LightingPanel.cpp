@@ -335,10 +335,15 @@ void LightingPanel::PlateClicked()
     if (record == nullptr || controls_.plate == nullptr) return;
     const ColorPlateState& plate = controls_.plate->State();
     if (plate.clickKind <= 0) return;
-    const ChannelBytes preset = PresetColor(plate.clickedIndex);
-    SetRecordColor(*record, preset);
-    StoreFullColor(selected_, MakeColorWord(preset));
-    SetRecordColor(*record, ScaleToLevel(preset, LevelOf(selected_)));
+    FullColorChosen(PresetColor(plate.clickedIndex));
+}
+
+void LightingPanel::FullColorChosen(ChannelBytes fullColor)
+{
+    HandleConfig* record = SelectedRecord();
+    if (record == nullptr) return;
+    StoreFullColor(selected_, MakeColorWord(fullColor));
+    SetRecordColor(*record, ScaleToLevel(fullColor, LevelOf(selected_)));
     AddChange(ChangeKind::Color);
 }
 

@@ -51,6 +51,9 @@ public:
     void LevelPicked();
     void ColorPicked(ChannelBytes color);
     void PlateClicked();
+    // A colour chosen at full brightness (a preset, or a colour named outside the
+    // window): stored as it is and sent at the selected location's level.
+    void FullColorChosen(ChannelBytes fullColor);
     // Sends the pending changes in the order they came, then refreshes.
     void Apply();
     // Both locations lit, static blue at full brightness; the stored colours follow.

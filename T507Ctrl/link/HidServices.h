@@ -14,6 +14,7 @@ public:
 
     // System error codes the transport tells apart (the values Windows uses).
     static constexpr uint32_t kErrorFileNotFound = 2;
+    static constexpr uint32_t kErrorAccessDenied = 5;
     static constexpr uint32_t kErrorInvalidHandle = 6;
     static constexpr uint32_t kErrorSharingViolation = 32;
     static constexpr uint32_t kErrorDeviceNotConnected = 1167;

@@ -1,0 +1,542 @@
+#include "linux/LumivarCommands.h"
+
+#include "firmware/FirmwareManager.h"
+#include "firmware/ProgressWindow.h"
+#include "lighting/FullBrightnessColors.h"
+#include "lighting/LightingModes.h"
+#include "lighting/LightingPanel.h"
+#include "link/DeviceManager.h"
+#include "link/HidRaw.h"
+#include "linux/CliSupport.h"
+#include "linux/CliVocabulary.h"
+#include "linux/HeadlessPanel.h"
+#include "linux/HidrawDescription.h"
+#include "linux/Utf8.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kVendor = 0x04D9;
+constexpr uint16_t kProduct = 0x8008;
+constexpr uint32_t kMemberLimit = 128;
+constexpr uint32_t kAfterUpdateMs = 200;
+constexpr size_t kChannelCapacity = 16;
+
+// The window's texts of a firmware update (English).
+constexpr char kFwWarning[] = "Please don't shutdown computer when update firmware.";
+constexpr char kFwReset[] = "Reset device to FW upgrade mode...";
+constexpr char kFwReconnect[] = "Reconnect device...";
+constexpr char kFwReconnectFailed[] = "Failed to reconnect device...";
+constexpr char kFwNoInfo[] = "Failed to get information from device!";
+constexpr char kFwSucceeded[] = "Succeed to upgrade FW!";
+constexpr char kFwFailed[] = "Failed to upgrade FW!";
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : Utf8FromWide(WideFromUtf8(text))) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+bool AllOn(const std::vector<HandleConfig>& records)
+{
+    return std::all_of(records.begin(), records.end(), [](const HandleConfig& r) { return r.On(); });
+}
+
+ChannelBytes RecordColor(const HandleConfig& record) { return {record.red, record.green, record.blue}; }
+
+// The stored full-brightness colour of a location when all three keys are there.
+std::optional<ChannelBytes> StoredColor(SettingsStore& settings, uint8_t location)
+{
+    const std::wstring section = FullBrightnessColors::SectionName(location);
+    const std::wstring r = settings.Read(section, L"maxR", L"", kChannelCapacity);
+    const std::wstring g = settings.Read(section, L"maxG", L"", kChannelCapacity);
+    const std::wstring b = settings.Read(section, L"maxB", L"", kChannelCapacity);
+    if (r.empty() || g.empty() || b.empty()) return std::nullopt;
+    return ChannelBytes{FullBrightnessColors::ParseChannel(r), FullBrightnessColors::ParseChannel(g),
+                        FullBrightnessColors::ParseChannel(b)};
+}
+
+std::string ColorWithName(ChannelBytes color)
+{
+    const std::string name = NameOfColor(color);
+    return name.empty() ? FormatColor(color) : FormatColor(color) + " (" + name + ")";
+}
+
+void PrintLocations(std::ostream& out, const std::vector<HandleConfig>& records)
+{
+    for (size_t i = 0; i < records.size(); ++i) {
+        const HandleConfig& r = records[i];
+        out << "Location " << i << " (" << LocationName(static_cast<int>(i)) << "): " << (r.On() ? "on" : "off")
+            << ", " << ModeName(r.mode) << ", level " << LevelForBrightness(r.brightness, HeadlessLevel::kLevels)
+            << ", colour " << ColorWithName(RecordColor(r)) << '\n';
+    }
+}
+
+// The lighting controller as the window holds it: device manager, link, panel.
+class ControllerSession {
+public:
+    explicit ControllerSession(CliContext& context)
+        : context_(context), manager_(context.hid), panel_(manager_, context.settings, context.pauses, host_)
+    {
+        manager_.Setup(&window_, nullptr, table_, 1);
+        panel_.SetControls(controls_.Controls());
+    }
+
+    DeviceManager& Manager() { return manager_; }
+    LightingPanel& Panel() { return panel_; }
+    HeadlessControls& Controls() { return controls_; }
+    ControllerLink& Link() { return *manager_.Controller(); }
+
+    // Connects and reads the controller as the window does when it opens (a controller
+    // left in its upgrade code is restarted, a new one is set up, 2D mode is locked).
+    int ConnectLikeWindow()
+    {
+        manager_.RefreshNames();
+        int32_t linkState = LightingPanel::kLinkReady;
+        panel_.ConnectAndRead(linkState);
+        if (linkState != LightingPanel::kLinkReady) return Diagnose();
+        if (!Link().Info().IsValid()) return NoAnswer();
+        return kExitOk;
+    }
+
+    // Connects and reads without sending anything that changes the controller.
+    int ConnectReadOnly()
+    {
+        manager_.RefreshNames();
+        if (manager_.Connect(0) == 0) return Diagnose();
+        ControllerLink& link = Link();
+        link.Info().Reset();
+        if (link.ReadDeviceInfo() == 0 || !link.Info().IsValid()) return NoAnswer();
+        link.ReadVersion();
+        if (!link.Info().InUpgradeMode() && link.ReadModeState() != 0) link.ReadTables();
+        return kExitOk;
+    }
+
+    std::vector<HandleConfig> Records()
+    {
+        std::vector<HandleConfig> records;
+        const DeviceInfo& info = Link().Info();
+        for (size_t i = 0; i < info.LocationCount(); ++i) {
+            const HandleConfig* record = info.Configuration(i, 0);
+            if (record == nullptr) break;
+            records.push_back(*record);
+        }
+        return records;
+    }
+
+private:
+    int NoAnswer()
+    {
+        context_.err << "lumivar: the lighting controller did not answer (try again; after a failed update,\n"
+                        "unplug it or restart the PC)\n";
+        return kExitFailed;
+    }
+
+    // Why no controller could be opened: none there, no permission, or held elsewhere.
+    int Diagnose()
+    {
+        const std::wstring pattern = HidIdPattern(kVendor, kProduct);
+        bool seen = false;
+        std::string deniedPath;
+        bool busy = false;
+        for (uint32_t member = 0; member < kMemberLimit; ++member) {
+            std::wstring path;
+            if (!context_.hid.InterfacePath(member, path)) break;
+            if (path.find(pattern) == std::wstring::npos) continue;
+            seen = true;
+            uint32_t error = 0;
+            const HidServices::Handle handle = context_.hid.Open(path, false, error);
+            if (handle != HidServices::kNoHandle) {
+                context_.hid.Close(handle);
+            } else if (error == HidServices::kErrorAccessDenied) {
+                const auto node = NodeFromSeamPath(path);
+                deniedPath = node ? *node : Utf8FromWide(path);
+            } else if (error == HidServices::kErrorSharingViolation) {
+                busy = true;
+            }
+        }
+        if (busy) {
+            context_.err << "lumivar: the lighting controller is busy: another program holds it open\n";
+            return kExitBusy;
+        }
+        if (!deniedPath.empty()) {
+            context_.err << "lumivar: no permission to open the lighting controller (" << deniedPath << ").\n"
+                         << "Install the udev rule that gives the logged-in user access, then plug the\n"
+                         << "controller in again or restart:\n"
+                         << "  sudo install -m 644 70-lumivar.rules /etc/udev/rules.d/\n"
+                         << "  sudo udevadm control --reload && sudo udevadm trigger\n"
+                         << "(the rule is in dist/linux/ of the sources and in lib/udev/rules.d/ of the\n"
+                         << "installed tree)\n";
+            return kExitNoPermission;
+        }
+        if (seen) {
+            context_.err << "lumivar: the lighting controller is there but could not be opened\n";
+            return kExitFailed;
+        }
+        context_.err << "lumivar: no lighting controller found (USB device 04d9:8008)\n";
+        return kExitNoController;
+    }
+
+    CliContext& context_;
+    DeviceEntry table_[1] = {{kVendor, kProduct, 0}};
+    CallingThreadRequestWindow window_;
+    DeviceManager manager_;
+    HeadlessHost host_;
+    HeadlessControls controls_;
+    LightingPanel panel_;
+};
+
+// ---------------------------------------------------------------------------
+
+int RunStatus(const CommandLine& line, CliContext& context)
+{
+    ControllerSession session(context);
+    const int result = session.ConnectReadOnly();
+    if (result != kExitOk) {
+        if (line.json) {
+            context.out << "{\"schema\":1,\"controller\":{\"found\":" << (result == kExitNoController ? "false" : "true")
+                        << ",\"error\":" << JsonString(result == kExitNoController ? "no controller"
+                                                       : result == kExitNoPermission ? "no permission"
+                                                       : result == kExitBusy          ? "busy"
+                                                                                      : "no answer")
+                        << "},\"allOn\":false,\"locations\":[]}\n";
+        }
+        return result;
+    }
+
+    const DeviceInfo& info = session.Link().Info();
+    const std::vector<HandleConfig> records = session.Records();
+    if (line.json) {
+        std::ostringstream json;
+        json << "{\"schema\":1,\"controller\":{\"found\":true,\"version\":" << JsonString(info.VersionText())
+             << ",\"upgradeMode\":" << (info.InUpgradeMode() ? "true" : "false") << "},\"allOn\":"
+             << (AllOn(records) ? "true" : "false") << ",\"locations\":[";
+        for (size_t i = 0; i < records.size(); ++i) {
+            const HandleConfig& r = records[i];
+            const auto stored = i <= 0xFF ? StoredColor(context.settings, static_cast<uint8_t>(i)) : std::nullopt;
+            json << (i == 0 ? "" : ",") << "{\"index\":" << i << ",\"name\":" << JsonString(LocationName(static_cast<int>(i)))
+                 << ",\"on\":" << (r.On() ? "true" : "false") << ",\"mode\":" << JsonString(ModeName(r.mode))
+                 << ",\"modeCode\":" << int{r.mode}
+                 << ",\"level\":" << LevelForBrightness(r.brightness, HeadlessLevel::kLevels)
+                 << ",\"brightness\":" << int{r.brightness} << ",\"color\":" << JsonString(FormatColor(RecordColor(r)))
+                 << ",\"storedColor\":" << (stored ? JsonString(FormatColor(*stored)) : "null") << "}";
+        }
+        json << "]}\n";
+        context.out << json.str();
+        return kExitOk;
+    }
+
+    context.out << "Controller: found, firmware V " << info.VersionText()
+                << (info.InUpgradeMode() ? " (in its upgrade code: the next command restarts it)" : "") << '\n';
+    PrintLocations(context.out, records);
+    return kExitOk;
+}
+
+int RunSet(const SetRequest& set, CliContext& context)
+{
+    ControllerSession session(context);
+    if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
+    LightingPanel& panel = session.Panel();
+    const std::vector<HandleConfig> before = panel.Configurations();
+    const size_t count = std::min<size_t>(before.size(), 2);
+    if (set.location >= 0 && static_cast<size_t>(set.location) >= count) {
+        context.err << "lumivar: location " << set.location << " is out of range: this controller has "
+                    << before.size() << " location(s)\n";
+        return kExitUsage;
+    }
+    std::vector<uint8_t> targets;
+    for (size_t i = 0; i < count; ++i) {
+        if (set.location < 0 || static_cast<size_t>(set.location) == i) targets.push_back(static_cast<uint8_t>(i));
+    }
+
+    // Everything is checked before anything is sent.
+    const bool changesLook = set.mode || set.level || set.color;
+    if (changesLook) {
+        std::vector<HandleConfig> after = before;
+        for (size_t i = 0; i < after.size(); ++i) {
+            const bool targeted = set.location < 0 || static_cast<size_t>(set.location) == i;
+            if (set.on && targeted) after[i].SetFlag(HandleConfig::kFlagOn, *set.on);
+        }
+        if (!AllOn(after)) {
+            context.err << "lumivar: the lights are off: mode, level and colour can be changed only while every\n"
+                           "light is on (add --on)\n";
+            return kExitUsage;
+        }
+        if (set.color) {
+            for (uint8_t location : targets) {
+                const int mode = set.mode ? *set.mode : before[location].mode;
+                if (!ModeTakesColor(mode)) {
+                    context.err << "lumivar: mode " << ModeName(mode) << " of location " << int{location}
+                                << " takes no colour (STATIC, BREATHE, WINK and SLIDE do)\n";
+                    return kExitUsage;
+                }
+            }
+        }
+    }
+
+    if (set.on) {
+        if (set.location < 0) {
+            panel.SwitchAll(*set.on);
+        } else {
+            panel.SelectLocation(static_cast<uint8_t>(set.location));
+            panel.SwitchSelected(*set.on);
+        }
+        panel.Apply();
+    }
+    if (changesLook) {
+        // One action at a time, each applied as the window's timer does after a click.
+        for (uint8_t location : targets) {
+            panel.SelectLocation(location);
+            if (set.level) {
+                session.Controls().levels[location].SetLevel(*set.level);
+                panel.LevelPicked();
+                panel.Apply();
+            }
+            if (set.mode) {
+                panel.SelectMode(*set.mode);
+                panel.Apply();
+            }
+            if (set.color) {
+                panel.FullColorChosen(*set.color);
+                panel.Apply();
+            }
+        }
+    }
+
+    // The panel now shows the link's copy, which follows only what the controller took.
+    const std::vector<HandleConfig>& now = panel.Configurations();
+    bool taken = now.size() == before.size();
+    for (uint8_t location : targets) {
+        if (!taken) break;
+        const HandleConfig& r = now[location];
+        if (set.on && r.On() != *set.on) taken = false;
+        if (set.mode && r.mode != *set.mode) taken = false;
+        if (set.level && r.brightness != BrightnessForLevel(*set.level)) taken = false;
+        if (set.color && RecordColor(r) != ScaleToLevel(*set.color, LevelForBrightness(r.brightness, HeadlessLevel::kLevels))) {
+            taken = false;
+        }
+    }
+    PrintLocations(context.out, now);
+    if (!taken) {
+        context.err << "lumivar: the controller did not take every change\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int RunReset(CliContext& context)
+{
+    ControllerSession session(context);
+    if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
+    if (session.Panel().ResetToDefault() == 0) {
+        context.err << "lumivar: the controller did not take the defaults\n";
+        return kExitFailed;
+    }
+    PrintLocations(context.out, session.Panel().Configurations());
+    return kExitOk;
+}
+
+int RunApplySaved(CliContext& context)
+{
+    ControllerSession session(context);
+    if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
+    LightingPanel& panel = session.Panel();
+    const size_t count = std::min<size_t>(panel.Configurations().size(), 2);
+    if (!AllOn(panel.Configurations())) {
+        context.out << "The lights are off: nothing to restore.\n";
+        return kExitOk;
+    }
+    bool taken = true;
+    for (size_t i = 0; i < count; ++i) {
+        const auto location = static_cast<uint8_t>(i);
+        panel.SelectLocation(location);   // loads the stored colours, deriving missing ones
+        const std::vector<uint32_t>& stored = panel.FullColors();
+        if (location >= stored.size()) continue;
+        const ChannelBytes color = ColorWordBytes(stored[location]);
+        panel.FullColorChosen(color);
+        panel.Apply();
+        const HandleConfig& r = panel.Configurations()[location];
+        taken = taken && RecordColor(r) == ScaleToLevel(color, LevelForBrightness(r.brightness, HeadlessLevel::kLevels));
+        context.out << "Location " << i << " (" << LocationName(static_cast<int>(i)) << "): " << ColorWithName(color)
+                    << '\n';
+    }
+    if (!taken) {
+        context.err << "lumivar: the controller did not take every colour\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+// ---------------------------------------------------------------------------
+// Firmware
+
+// The progress of an update: a bar on a terminal, a line per tenth otherwise.
+class ConsoleProgress final : public ProgressWindow {
+public:
+    ConsoleProgress(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+
+    void SendProgress(int32_t code, intptr_t value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (code == FirmwareManager::kReady && value != 0) {
+            const auto* texts = reinterpret_cast<const FirmwareFileTexts*>(value);
+            out_ << "File: " << Utf8FromWide(texts->name) << "\nSize: " << Utf8FromWide(texts->length) << " Bytes\n";
+            Show(0);
+        } else if (code == FirmwareManager::kTransferring) {
+            Show(static_cast<int>(value));
+        } else if (code == FirmwareManager::kSucceeded || code == FirmwareManager::kFailed) {
+            if (terminal_ && shown_ >= 0) out_ << '\n';
+            outcome_ = code;
+        }
+        out_.flush();
+    }
+
+    int32_t Outcome() const { return outcome_; }
+
+private:
+    void Show(int percent)
+    {
+        percent = std::clamp(percent, 0, 100);
+        if (terminal_) {
+            constexpr int kWidth = 40;
+            const int filled = percent * kWidth / 100;
+            out_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
+                 << std::string(static_cast<size_t>(kWidth - filled), '.') << "] " << percent << "%";
+        } else if (shown_ < 0 || percent / 10 > shown_ / 10) {
+            out_ << "Progress: " << percent << "%\n";
+        }
+        shown_ = percent;
+    }
+
+    std::mutex mutex_;
+    std::ostream& out_;
+    const bool terminal_;
+    int shown_ = -1;
+    int32_t outcome_ = -1;
+};
+
+int RunFirmware(const CommandLine& line, CliContext& context)
+{
+    const std::wstring path = WideFromUtf8(line.firmwareFile);
+    if (!context.firmwareFile.Open(path)) {
+        context.err << "lumivar: cannot read the firmware file " << line.firmwareFile << '\n';
+        return kExitUsage;
+    }
+    context.firmwareFile.Close();
+
+    ControllerSession session(context);
+    if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
+    if (!line.yes) {
+        if (!context.confirm) {
+            context.err << "lumivar: " << kFwWarning << "\nNot on a terminal: add --yes to update.\n";
+            return kExitUsage;
+        }
+        if (!context.confirm(std::string(kFwWarning) + "\nUpdate the firmware now? [y/N] ")) {
+            context.out << "Cancelled.\n";
+            return kExitOk;
+        }
+    }
+
+    DeviceManager& manager = session.Manager();
+    ControllerLink& link = session.Link();
+    const std::string versionBefore = link.Info().VersionText();
+    ConsoleProgress progress(context.out, context.outIsTerminal);
+    int32_t outcome = -1;
+    {
+        FirmwareManager task(context.threads, context.pauses, context.firmwareFile);
+        task.Init(&progress, &manager);
+        context.out << kFwReset << '\n';
+        task.RequestUpgradeMode();
+
+        // The window's reconnection: one try a second, up to 30 tries.
+        context.out << kFwReconnect << '\n' << std::flush;
+        bool back = false;
+        for (int32_t tries = 0; tries < context.waits.reconnectTries && !back; ++tries) {
+            context.pauses.Sleep(context.waits.reconnectPeriodMs);
+            manager.Connect(manager.SelectedIndex());
+            if (manager.IsConnected() != 0) {
+                link.Info().Reset();
+                link.ReadDeviceInfo();
+                back = true;
+            }
+        }
+        if (!back) {
+            context.err << "lumivar: " << kFwReconnectFailed << '\n';
+            return kExitFailed;
+        }
+        context.pauses.Sleep(context.waits.checkDelayMs);
+        if (manager.IsConnected() == 0 || !FirmwareManager::CanWriteBlocks(link.Info())) {
+            context.err << "lumivar: " << kFwNoInfo << '\n';
+            return kExitFailed;
+        }
+        if (!task.Start(path)) {
+            context.err << "lumivar: " << kFwFailed << '\n';
+            return kExitFailed;
+        }
+        task.WaitWithMessages();
+        outcome = progress.Outcome();
+    }
+    if (outcome != FirmwareManager::kSucceeded) {
+        context.err << "lumivar: " << kFwFailed << '\n';
+        return kExitFailed;
+    }
+    context.out << kFwSucceeded << '\n';
+
+    // As the window does after its dialog: drop the link, then find and read the
+    // controller again, which shows the version now running.
+    manager.Disconnect();
+    context.pauses.Sleep(kAfterUpdateMs);
+    for (int32_t tries = 0; tries < context.waits.reconnectTries; ++tries) {
+        manager.RefreshNames();
+        int32_t linkState = LightingPanel::kLinkReady;
+        session.Panel().ConnectAndRead(linkState);
+        if (linkState == LightingPanel::kLinkReady && link.Info().IsValid() && !link.Info().InUpgradeMode()) {
+            const std::string version = link.Info().VersionText();
+            context.out << "Controller: firmware V " << version << '\n';
+            // The controller drops a download with a damaged block without a word; the
+            // version is the only sign (an image of the running version looks the same).
+            if (version == versionBefore) {
+                context.err << "lumivar: warning: the controller still reports version " << version
+                            << "; if the file holds another version, the controller refused it\n";
+            }
+            return kExitOk;
+        }
+        context.pauses.Sleep(context.waits.reconnectPeriodMs);
+    }
+    context.err << "lumivar: the controller did not come back after the update\n";
+    return kExitFailed;
+}
+
+}  // namespace
+
+int RunCommand(const CommandLine& line, CliContext& context)
+{
+    switch (line.command) {
+    case Command::kStatus: return RunStatus(line, context);
+    case Command::kSet: return RunSet(line.set, context);
+    case Command::kReset: return RunReset(context);
+    case Command::kApplySaved: return RunApplySaved(context);
+    case Command::kFirmware: return RunFirmware(line, context);
+    case Command::kNone: break;
+    }
+    context.err << "lumivar: no command given\n";
+    return kExitUsage;
+}

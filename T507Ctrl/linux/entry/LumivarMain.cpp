@@ -1,0 +1,102 @@
+#include "link/DebugTrace.h"
+#include "linux/CliSupport.h"
+#include "linux/CommandLine.h"
+#include "linux/HidrawServices.h"
+#include "linux/IniFileSettingsStore.h"
+#include "linux/LumivarCommands.h"
+#include "sim/SimControllerFile.h"
+#include "sim/SimHidBus.h"
+#include "sim/SimLightingController.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool AskOnTerminal(const std::string& question)
+{
+    std::cout << question << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+}  // namespace
+
+// The `lumivar` command: the lighting controller through hidraw, or the simulated
+// controller of the demo with --simulate, its state kept in a file between runs.
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const ParseResult parsed = ParseCommandLine(arguments);
+    const CommandLine& line = parsed.line;
+    if (!parsed.error.empty()) {
+        const std::string command = CommandName(line.command);
+        std::cerr << "lumivar: " << parsed.error << "\nTry 'lumivar " << (command.empty() ? "" : command + " ")
+                  << "--help'.\n";
+        return kExitUsage;
+    }
+    if (line.help) {
+        std::cout << HelpText(line.command);
+        return kExitOk;
+    }
+    if (line.version) {
+        std::cout << "lumivar " << LUMIVAR_VERSION << '\n';
+        return kExitOk;
+    }
+
+    StreamTraceSink trace(std::cerr);
+    if (line.trace) InstallTraceSink(&trace);
+
+    // The simulated controller has settings of its own, so trying it out never touches
+    // the colours a real controller gets back at login.
+    IniFileSettingsStore settings(line.simulate ? StateFolder() / "simulated-settings.ini"
+                                                : ConfigFolder() / "settings.ini");
+    SleepPauses pauses;
+    PlainTaskThreads threads;
+    PosixFirmwareFile firmwareFile;
+
+    const std::filesystem::path lockFile =
+        line.simulate ? StateFolder() / "simulated-controller.lock" : RuntimeFolder() / "lumivar.lock";
+    RunLock lock;
+    std::string lockError;
+    if (!lock.Acquire(lockFile, lockError)) {
+        if (lockError == "busy") {
+            std::cerr << "lumivar: the lighting controller is busy: another lumivar command is running\n";
+            return kExitBusy;
+        }
+        std::cerr << "lumivar: " << lockError << '\n';
+        return kExitFailed;
+    }
+
+    auto run = [&](HidServices& hid) {
+        CliContext context{hid, settings, pauses, threads, firmwareFile, std::cout, std::cerr, false, {}, {}};
+        context.outIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+        if (::isatty(STDIN_FILENO) != 0) context.confirm = AskOnTerminal;
+        return RunCommand(line, context);
+    };
+
+    int result = kExitOk;
+    if (line.simulate) {
+        const std::filesystem::path stateFile = StateFolder() / "simulated-controller.bin";
+        SimClock clock;
+        clock.FollowRealTime();
+        SimLightingController controller(clock);
+        LoadControllerState(controller, stateFile);
+        SimHidBus bus(clock);
+        bus.Attach(controller);
+        result = run(bus);
+        if (!SaveControllerState(controller, stateFile)) {
+            std::cerr << "lumivar: cannot save the simulated controller in " << stateFile.string() << '\n';
+            if (result == kExitOk) result = kExitFailed;
+        }
+    } else {
+        HidrawServices hid;
+        result = run(hid);
+    }
+    InstallTraceSink(nullptr);
+    return result;
+}

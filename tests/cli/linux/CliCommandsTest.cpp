@@ -1,0 +1,442 @@
+#include "CliStack.h"
+#include "MiniJson.h"
+
+#include "lighting/LightingModes.h"
+#include "link/HidRaw.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace clitest {
+namespace {
+
+constexpr uint8_t kSetOnOff = 0x03;
+constexpr uint8_t kSetColor = 0x04;
+constexpr uint8_t kSetElementMask = 0x06;
+constexpr uint8_t kSetEffect = 0x08;
+constexpr uint8_t kSetModeLock = 0x0B;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A controller the window would see after the first connect: set up, 2D mode locked.
+class CliCommands : public CliStack {};
+
+// ---------------------------------------------------------------------------
+// status
+
+TEST_F(CliCommands, StatusJsonDescribesTheControllerAndSendsNothingThatChangesIt)
+{
+    SimControllerState state = SimControllerState::Configured();
+    state.version = "2.1.0";
+    state.locations[0][1].record = {4, 0, 0xBB, 0x80, 0, 100, 0x80, 0, 95, 0, 95};   // WINK, green at level 3
+    state.locations[0][1].record[6] = 0x80;
+    controller.SetState(state);
+    Store(1, L"0", L"255", L"0");
+
+    ASSERT_EQ(Run({"status", "--json"}), kExitOk) << err.str();
+    const auto json = minijson::Parse(out.str());
+    ASSERT_TRUE(json) << out.str();
+    EXPECT_EQ((*json)["schema"].number, 1);
+    EXPECT_TRUE((*json)["controller"]["found"].boolean);
+    EXPECT_EQ((*json)["controller"]["version"].text, "2.1.0");
+    EXPECT_FALSE((*json)["controller"]["upgradeMode"].boolean);
+    EXPECT_TRUE((*json)["allOn"].boolean);
+    const auto& locations = (*json)["locations"].items;
+    ASSERT_EQ(locations.size(), 2u);
+    EXPECT_EQ(locations[0]["name"].text, "BRYMO LOGO");
+    EXPECT_EQ(locations[0]["mode"].text, "STATIC");
+    EXPECT_EQ(locations[0]["level"].number, 8);
+    EXPECT_EQ(locations[0]["color"].text, "#0000FF");
+    EXPECT_EQ(locations[0]["storedColor"].kind, minijson::Value::Kind::kNull);
+    EXPECT_EQ(locations[1]["name"].text, "EDGE LED");
+    EXPECT_TRUE(locations[1]["on"].boolean);
+    EXPECT_EQ(locations[1]["mode"].text, "WINK");
+    EXPECT_EQ(locations[1]["modeCode"].number, 4);
+    EXPECT_EQ(locations[1]["level"].number, 3);
+    EXPECT_EQ(locations[1]["brightness"].number, 95);
+    EXPECT_EQ(locations[1]["color"].text, "#005F00");
+    EXPECT_EQ(locations[1]["storedColor"].text, "#00FF00");
+
+    EXPECT_TRUE(Sets().empty());   // no mode lock, no reset: status only reads
+    EXPECT_FALSE(settings.Has(FullBrightnessColors::SectionName(0), L"maxR"));
+}
+
+TEST_F(CliCommands, StatusJsonStaysValidWhateverTheVersionBytes)
+{
+    SimControllerState state = SimControllerState::Configured();
+    state.version = std::string("1\"\\\x01\xff", 5);
+    controller.SetState(state);
+    ASSERT_EQ(Run({"status", "--json"}), kExitOk);
+    const auto json = minijson::Parse(out.str());
+    ASSERT_TRUE(json) << out.str();
+    EXPECT_EQ((*json)["controller"]["version"].text.substr(0, 4), std::string("1\"\\\x01", 4));
+}
+
+TEST_F(CliCommands, StatusInTextNamesModesLevelsAndColours)
+{
+    ASSERT_EQ(Run({"status"}), kExitOk);
+    EXPECT_EQ(out.str(), "Controller: found, firmware V 1.0.3\n"
+                         "Location 0 (BRYMO LOGO): on, STATIC, level 8, colour #0000FF (blue)\n"
+                         "Location 1 (EDGE LED): on, STATIC, level 8, colour #0000FF (blue)\n");
+}
+
+// ---------------------------------------------------------------------------
+// set: what the window's apply steps send, with their pauses
+
+TEST_F(CliCommands, SetModeAndColourSendsWhatThePanelClicksSendForEachLocation)
+{
+    ASSERT_EQ(Run({"set", "--mode", "BREATHE", "--color", "blue"}), kExitOk) << err.str();
+    const Sent sets = Sets();
+    // The window's connection first locks 2D mode; then per location the mode click and
+    // the plate's blue, each applied on its own.
+    ASSERT_EQ(SetCommands(), (std::vector<uint8_t>{kSetModeLock, kSetEffect, kSetColor, kSetEffect, kSetColor}));
+    EXPECT_EQ(sets[1].second, (Bytes{0x00, 0x03, 0x01, 0xBB, 0x80, 0x00, 0x14}));
+    EXPECT_EQ(sets[3].second, (Bytes{0x01, 0x03, 0x01, 0xBB, 0x80, 0x00, 0x14}));
+    EXPECT_EQ(pauses.Recorded(), (std::vector<uint32_t>{200, 200, 200, 200}));
+    for (size_t i = 0; i < 2; ++i) {
+        const SimLocationRecord r = controller.Location(i);
+        EXPECT_EQ(r.Mode(), 1);
+        EXPECT_EQ(r.Timing1(), 48000);
+        EXPECT_EQ(r.Timing2(), 20);
+        EXPECT_EQ((std::array<uint8_t, 3>{r.Red(), r.Green(), r.Blue()}), (std::array<uint8_t, 3>{0, 0, 255}));
+    }
+    EXPECT_EQ(Stored(1, L"maxB"), L"255");
+}
+
+TEST_F(CliCommands, SetLevelOfOneLocationScalesItsStoredColourAndLeavesTheOtherAlone)
+{
+    Store(1, L"255", L"128", L"0");
+    ASSERT_EQ(Run({"set", "--location", "1", "--level", "3"}), kExitOk) << err.str();
+    const Sent sets = Sets();
+    ASSERT_EQ(SetCommands(), (std::vector<uint8_t>{kSetModeLock, kSetEffect, kSetColor, kSetEffect}));
+    EXPECT_EQ(sets[1].second, (Bytes{0x01, 0x08, 0x5F}));   // brightness 95
+    const SimLocationRecord edge = controller.Location(1);
+    EXPECT_EQ(edge.Brightness(), 95);
+    EXPECT_EQ((std::array<uint8_t, 3>{edge.Red(), edge.Green(), edge.Blue()}), (std::array<uint8_t, 3>{95, 47, 0}));
+    EXPECT_EQ(controller.Location(0).Brightness(), 255);
+    EXPECT_EQ(Stored(1, L"maxG"), L"128");   // the stored colour keeps its full brightness
+}
+
+TEST_F(CliCommands, SetColourNumberIsStoredExactlyAndSentAtTheLevel)
+{
+    ASSERT_EQ(Run({"set", "--location=0", "--level=4", "--color=#ff8000"}), kExitOk) << err.str();
+    EXPECT_EQ(Stored(0, L"maxR"), L"255");
+    EXPECT_EQ(Stored(0, L"maxG"), L"128");
+    EXPECT_EQ(Stored(0, L"maxB"), L"0");
+    const SimLocationRecord logo = controller.Location(0);
+    EXPECT_EQ(logo.Brightness(), 127);
+    EXPECT_EQ((std::array<uint8_t, 3>{logo.Red(), logo.Green(), logo.Blue()}),
+              (std::array<uint8_t, 3>{127, 63, 0}));
+}
+
+TEST_F(CliCommands, SwitchingAllOffSendsTheOnOffStepAndThenRefusesLookChanges)
+{
+    ASSERT_EQ(Run({"set", "--off"}), kExitOk) << err.str();
+    // Off (0x80 | 0) for location 0, twice, then for location 1; no colour for unlit ones.
+    EXPECT_EQ(Sets(), (Sent{{kSetModeLock, {0x01, 0x00}},
+                            {kSetOnOff, {0x80, 0x00, 0x00}}, {kSetOnOff, {0x80, 0x00, 0x00}},
+                            {kSetOnOff, {0x80, 0x00, 0x01}}, {kSetOnOff, {0x80, 0x00, 0x01}}}));
+    EXPECT_EQ(pauses.Recorded(), (std::vector<uint32_t>{100, 100, 100, 100, 200}));
+    EXPECT_FALSE(controller.Location(0).On());
+    EXPECT_FALSE(controller.Location(1).On());
+
+    Forget();
+    EXPECT_EQ(Run({"set", "--mode", "CYCLE"}), kExitUsage);
+    EXPECT_TRUE(Contains(err.str(), "lights are off")) << err.str();
+    EXPECT_EQ(SetCommands(), (std::vector<uint8_t>{kSetModeLock}));   // only the connection's lock
+
+    Forget();
+    ASSERT_EQ(Run({"set", "--on", "--mode", "CYCLE"}), kExitOk) << err.str();
+    EXPECT_TRUE(controller.Location(1).On());
+    EXPECT_EQ(controller.Location(1).Mode(), 3);
+}
+
+TEST_F(CliCommands, OneLocationOffStillSendsTheWholeOnOffStep)
+{
+    ASSERT_EQ(Run({"set", "--location", "1", "--off"}), kExitOk) << err.str();
+    EXPECT_TRUE(controller.Location(0).On());
+    EXPECT_FALSE(controller.Location(1).On());
+    // Location 0 stays lit, so the step sends its colour again.
+    EXPECT_EQ(SetCommands(), (std::vector<uint8_t>{kSetModeLock, kSetOnOff, kSetOnOff, kSetColor, kSetOnOff, kSetOnOff}));
+}
+
+TEST_F(CliCommands, RefusedValuesSendNothing)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"set", "--level", "9"}, "out of range"},
+        {{"set", "--level", "0"}, "out of range"},
+        {{"set", "--level", "3x"}, "out of range"},
+        {{"set", "--location", "2", "--on"}, "out of range"},
+        {{"set", "--mode", "DISCO"}, "unknown mode"},
+        {{"set", "--color", "#12345"}, "unknown colour"},
+        {{"set", "--color", "#GG0000"}, "unknown colour"},
+        {{"set", "--on", "--off"}, "not both"},
+        {{"set"}, "at least one"},
+        {{"set", "--mode"}, "needs a value"},
+        {{"status", "--colour", "red"}, "unknown option"},
+        {{"firmware"}, "needs a FILE"},
+        {{"flash"}, "unknown command"},
+        {{"set", "--mode", "FADE", "--color", "red"}, "takes no colour"},
+    };
+    for (const Case& c : cases) {
+        Forget();
+        EXPECT_EQ(Run(c.arguments), kExitUsage) << c.arguments.back();
+        EXPECT_TRUE(Contains(err.str(), c.message)) << c.arguments.back() << ": " << err.str();
+        const std::vector<uint8_t> sent = SetCommands();
+        EXPECT_TRUE(sent.empty() || sent == std::vector<uint8_t>{kSetModeLock}) << c.arguments.back();
+    }
+}
+
+TEST_F(CliCommands, ControllerThatRefusesASetIsReported)
+{
+    // The controller stops answering after the connection: no command gets through.
+    ASSERT_EQ(Run({"status"}), kExitOk);
+    Forget();
+    controller.Remove();
+    EXPECT_EQ(Run({"set", "--mode", "SLIDE"}), kExitNoController);
+    controller.Return();
+    EXPECT_EQ(Run({"set", "--mode", "SLIDE"}), kExitOk) << err.str();
+    EXPECT_EQ(controller.Location(0).Mode(), 5);
+}
+
+// ---------------------------------------------------------------------------
+// reset, apply-saved
+
+TEST_F(CliCommands, ResetSendsTheDefaultsPerLocationAndStoresBlue)
+{
+    Store(0, L"255", L"0", L"0");
+    ASSERT_EQ(Run({"set", "--mode", "RAINBOW"}), kExitOk);
+    Forget();
+    ASSERT_EQ(Run({"reset"}), kExitOk) << err.str();
+    const std::vector<uint8_t> perLocation = {kSetElementMask, kSetOnOff, kSetOnOff, kSetColor, kSetEffect};
+    std::vector<uint8_t> expected = {kSetModeLock};
+    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), perLocation.begin(), perLocation.end());
+    EXPECT_EQ(SetCommands(), expected);
+    EXPECT_EQ(pauses.Recorded(), (std::vector<uint32_t>{100, 100, 200, 200, 100, 100, 200, 200}));
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(controller.Location(i).Mode(), 0);
+        EXPECT_EQ(controller.Location(i).Blue(), 255);
+    }
+    EXPECT_EQ(Stored(0, L"maxR"), L"0");
+    EXPECT_EQ(Stored(0, L"maxB"), L"255");
+}
+
+TEST_F(CliCommands, FactoryControllerIsSetUpByTheFirstCommandAsTheWindowDoes)
+{
+    controller.SetState(SimControllerState::Factory());
+    ASSERT_EQ(Run({"set", "--level", "8"}), kExitOk) << err.str();
+    const std::vector<uint8_t> codes = SetCommands();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kSetElementMask), 2);
+    EXPECT_EQ(controller.Location(1).mask, (std::vector<uint8_t>{0xFF, 0x03}));
+}
+
+TEST_F(CliCommands, ApplySavedSendsEachStoredColourAtItsLevel)
+{
+    Store(0, L"255", L"0", L"172");   // pink
+    Store(1, L"0", L"255", L"0");
+    SimControllerState state = SimControllerState::Configured();
+    state.locations[0][1].record[10] = 63;   // level 2
+    controller.SetState(state);
+
+    ASSERT_EQ(Run({"apply-saved"}), kExitOk) << err.str();
+    EXPECT_EQ(SetCommands(), (std::vector<uint8_t>{kSetModeLock, kSetColor, kSetColor}));
+    const SimLocationRecord logo = controller.Location(0);
+    const SimLocationRecord edge = controller.Location(1);
+    EXPECT_EQ((std::array<uint8_t, 3>{logo.Red(), logo.Green(), logo.Blue()}), (std::array<uint8_t, 3>{255, 0, 172}));
+    EXPECT_EQ((std::array<uint8_t, 3>{edge.Red(), edge.Green(), edge.Blue()}), (std::array<uint8_t, 3>{0, 63, 0}));
+    EXPECT_EQ(Stored(1, L"maxG"), L"255");
+    EXPECT_TRUE(Contains(out.str(), "Location 0 (BRYMO LOGO): #FF00AC (pink)")) << out.str();
+}
+
+TEST_F(CliCommands, ApplySavedWithTheLightsOffSendsNoColour)
+{
+    ASSERT_EQ(Run({"set", "--off"}), kExitOk);
+    Forget();
+    ASSERT_EQ(Run({"apply-saved"}), kExitOk);
+    EXPECT_EQ(SetCommands(), (std::vector<uint8_t>{kSetModeLock}));
+    EXPECT_TRUE(Contains(out.str(), "nothing to restore"));
+}
+
+// ---------------------------------------------------------------------------
+// Why there is no controller
+
+// The bus as a system without the udev rule shows it: the nodes are there, opening them is not allowed.
+class DeniedHid final : public HidServices {
+public:
+    explicit DeniedHid(HidServices& inner) : inner_(inner) {}
+    bool InterfacePath(uint32_t m, std::wstring& p) override { return inner_.InterfacePath(m, p); }
+    Handle Open(const std::wstring&, bool, uint32_t& error) override
+    {
+        error = kErrorAccessDenied;
+        return kNoHandle;
+    }
+    bool Attributes(Handle, uint16_t&, uint16_t&) override { return false; }
+    bool SerialNumber(Handle, std::wstring&) override { return false; }
+    bool ReportLengths(Handle, uint16_t&, uint16_t&) override { return false; }
+    void SetInputBufferCount(Handle, uint32_t) override {}
+    bool FlushInput(Handle, uint32_t&) override { return false; }
+    Io ReadReport(Handle, uint8_t*, size_t, uint32_t, size_t&) override { return Io::kFailed; }
+    Io WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return Io::kFailed; }
+    void Close(Handle) override {}
+    uintptr_t WatchInterfaces(void*) override { return 0; }
+    void StopWatching(uintptr_t) override {}
+
+private:
+    HidServices& inner_;
+};
+
+TEST_F(CliCommands, MissingBusyAndForbiddenControllersHaveTheirOwnExitCodes)
+{
+    SimClock otherClock;
+    SimHidBus empty(otherClock);
+    empty.AddOtherDevice(0x046D, 0xC52B);
+    hid = &empty;
+    EXPECT_EQ(Run({"status", "--json"}), kExitNoController);
+    const auto json = minijson::Parse(out.str());
+    ASSERT_TRUE(json) << out.str();
+    EXPECT_FALSE((*json)["controller"]["found"].boolean);
+    EXPECT_TRUE(Contains(err.str(), "no lighting controller found"));
+
+    hid = &bus;
+    controller.SetHeldExclusively(true);
+    EXPECT_EQ(Run({"set", "--on"}), kExitBusy);
+    EXPECT_TRUE(Contains(err.str(), "busy"));
+    controller.SetHeldExclusively(false);
+
+    DeniedHid denied(bus);
+    hid = &denied;
+    EXPECT_EQ(Run({"reset"}), kExitNoPermission);
+    EXPECT_TRUE(Contains(err.str(), "udev")) << err.str();
+    EXPECT_TRUE(Sets().empty());
+}
+
+TEST_F(CliCommands, ControllerThatDoesNotAnswerFailsClearly)
+{
+    controller.InjectReplyFault(SimReplyFault::kNoReply, 100);
+    EXPECT_EQ(Run({"status"}), kExitFailed);
+    EXPECT_TRUE(Contains(err.str(), "did not answer")) << err.str();
+}
+
+// ---------------------------------------------------------------------------
+// firmware
+
+Bytes Image(size_t size, const std::string& version)
+{
+    Bytes image(size);
+    for (size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>((i * 13 + 5) & 0xFF);
+    const std::string tag = std::string(SimLightingController::kImageVersionTag) + version + "\n";
+    std::copy(tag.begin(), tag.end(), image.begin() + 20);
+    return image;
+}
+
+class CliFirmware : public CliStack {
+protected:
+    CliFirmware()
+    {
+        static std::atomic<int> serial{0};
+        folder = std::filesystem::temp_directory_path() /
+                 ("lumivar-cli-fw-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(folder);
+        image = folder / "kadu fw.bin";
+    }
+    ~CliFirmware() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    void Write(const Bytes& bytes)
+    {
+        std::ofstream o(image, std::ios::binary);
+        o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path image;
+};
+
+TEST_F(CliFirmware, UpdateWritesTheFileAndReadsTheNewVersionBack)
+{
+    const Bytes bytes = Image(6200, "1.2.0");
+    Write(bytes);
+    ASSERT_EQ(Run({"firmware", "--yes", image.string()}), kExitOk) << err.str();
+    EXPECT_EQ(controller.UpgradeCount(), 1);
+    EXPECT_EQ(controller.WrittenImage(), bytes);
+    EXPECT_FALSE(controller.InUpgradeCode());
+    const std::string text = out.str();
+    EXPECT_TRUE(Contains(text, "Reset device to FW upgrade mode...\nReconnect device...\n")) << text;
+    EXPECT_TRUE(Contains(text, "File: kadu fw.bin\nSize: 6200 Bytes\n")) << text;
+    // Not a terminal: a line per tenth.
+    EXPECT_TRUE(Contains(text, "Progress: 0%\nProgress: 10%\n")) << text;
+    EXPECT_TRUE(Contains(text, "Progress: 100%\nSucceed to upgrade FW!\nController: firmware V 1.2.0\n")) << text;
+    EXPECT_FALSE(Contains(text, "\r"));
+    // The window's waits: a reconnection try a second until the controller is back.
+    const std::vector<uint32_t> waited = pauses.Recorded();
+    EXPECT_GE(std::count(waited.begin(), waited.end(), 1000u), 2);
+    EXPECT_EQ(std::count(waited.begin(), waited.end(), 500u), 1);
+}
+
+TEST_F(CliFirmware, TerminalGetsABarAndTheQuestion)
+{
+    Write(Image(1000, "1.2.1"));
+    terminal = true;
+    std::string asked;
+    confirm = [&](const std::string& question) {
+        asked = question;
+        return true;
+    };
+    ASSERT_EQ(Run({"firmware", image.string()}), kExitOk) << err.str();
+    EXPECT_TRUE(Contains(asked, "Please don't shutdown computer when update firmware."));
+    EXPECT_TRUE(Contains(out.str(), "\r[" + std::string(40, '#') + "] 100%\n")) << out.str();
+    EXPECT_FALSE(Contains(out.str(), "Progress:"));
+}
+
+TEST_F(CliFirmware, NoUpdateWithoutConsentOrFile)
+{
+    Write(Image(1000, "9.9.9"));
+    EXPECT_EQ(Run({"firmware", image.string()}), kExitUsage);   // no terminal to ask on
+    EXPECT_TRUE(Contains(err.str(), "--yes"));
+    confirm = [](const std::string&) { return false; };
+    EXPECT_EQ(Run({"firmware", image.string()}), kExitOk);
+    EXPECT_EQ(Run({"firmware", "--yes", (folder / "missing.bin").string()}), kExitUsage);
+    EXPECT_EQ(Run({"firmware", "--yes", folder.string()}), kExitUsage);   // a folder is no file
+    for (const SimReceivedFrame& f : controller.ReceivedFrames()) EXPECT_NE(f.command, 0x82);
+    EXPECT_EQ(controller.UpgradeCount(), 0);
+}
+
+TEST_F(CliFirmware, DamagedBlockIsNotReportedAsANewFirmware)
+{
+    // The controller drops a download with a bad block without a word and restarts its
+    // old firmware: the update looks done, but the version read back says otherwise.
+    Write(Image(3000, "1.3.0"));
+    controller.CorruptNextBlock();
+    EXPECT_EQ(Run({"firmware", "--yes", image.string()}), kExitOk);
+    EXPECT_EQ(controller.UpgradeCount(), 0);
+    EXPECT_TRUE(Contains(out.str(), "Controller: firmware V 1.0.3\n")) << out.str();
+    EXPECT_TRUE(Contains(err.str(), "still reports version 1.0.3")) << err.str();
+    EXPECT_FALSE(controller.InUpgradeCode());
+}
+
+TEST_F(CliFirmware, ControllerThatStaysAwayEndsTheUpdate)
+{
+    Write(Image(1000, "1.4.0"));
+    waits.reconnectTries = 1;   // the controller needs two seconds to come back
+    EXPECT_EQ(Run({"firmware", "--yes", image.string()}), kExitFailed);
+    EXPECT_TRUE(Contains(err.str(), "Failed to reconnect device...")) << err.str();
+
+    // It comes back later in its upgrade code; the next command restarts it, as the
+    // window's connection does, and goes on.
+    clock.Advance(3000);
+    ASSERT_TRUE(controller.InUpgradeCode());
+    EXPECT_EQ(Run({"set", "--mode", "WINK"}), kExitOk) << err.str();
+    EXPECT_FALSE(controller.InUpgradeCode());
+    EXPECT_EQ(controller.Location(0).Mode(), 4);
+}
+
+}  // namespace
+}  // namespace clitest

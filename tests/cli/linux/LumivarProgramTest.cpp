@@ -1,0 +1,104 @@
+#include "MiniJson.h"
+#include "TempFolder.h"
+
+#include "linux/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace clitest {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+};
+
+// The built command as a user runs it, with its XDG folders in a folder of the test.
+class LumivarProgram : public ::testing::Test {
+protected:
+    Outcome Run(const std::string& arguments, const std::string& stderrTo = "/dev/null")
+    {
+        const std::string command = "env -u XDG_RUNTIME_DIR XDG_CONFIG_HOME='" + (home / "config").string() +
+                                    "' XDG_STATE_HOME='" + (home / "state").string() + "' HOME='" +
+                                    home.Path().string() + "' '" LUMIVAR_COMMAND_PATH "' " + arguments + " 2>" +
+                                    stderrTo + " </dev/null";
+        Outcome outcome;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return outcome;
+        std::array<char, 4096> buffer{};
+        size_t n = 0;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) outcome.out.append(buffer.data(), n);
+        const int status = ::pclose(pipe);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    TempFolder home;
+};
+
+TEST_F(LumivarProgram, SimulatedControllerKeepsItsStateFromOneRunToTheNext)
+{
+    const Outcome first = Run("--simulate status --json");
+    ASSERT_EQ(first.exitCode, kExitOk) << first.out;
+    const auto before = minijson::Parse(first.out);
+    ASSERT_TRUE(before) << first.out;
+    EXPECT_TRUE((*before)["controller"]["found"].boolean);
+
+    const Outcome set = Run("--simulate set --mode BREATHE --color blue");
+    ASSERT_EQ(set.exitCode, kExitOk) << set.out;
+
+    const Outcome second = Run("status --json --simulate");
+    ASSERT_EQ(second.exitCode, kExitOk);
+    const auto after = minijson::Parse(second.out);
+    ASSERT_TRUE(after) << second.out;
+    for (const minijson::Value& location : (*after)["locations"].items) {
+        EXPECT_EQ(location["mode"].text, "BREATHE");
+        EXPECT_EQ(location["color"].text, "#0000FF");
+        EXPECT_EQ(location["storedColor"].text, "#0000FF");
+    }
+    EXPECT_TRUE(std::filesystem::exists(home / "state/lumivar/simulated-controller.bin"));
+    EXPECT_NE(TempFolder::ReadFile(home / "state/lumivar/simulated-settings.ini")
+                  .find("[hanlde_1]\nmaxR=0\nmaxG=0\nmaxB=255\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home / "config/lumivar/settings.ini"));   // the real ones stay untouched
+}
+
+TEST_F(LumivarProgram, HelpForEachCommandAndUsageErrors)
+{
+    for (const char* command : {"", "status ", "set ", "reset ", "apply-saved ", "firmware "}) {
+        const Outcome help = Run(std::string(command) + "--help");
+        EXPECT_EQ(help.exitCode, kExitOk) << command;
+        std::string usage = "Usage: lumivar " + std::string(command);
+        if (usage.back() == ' ') usage.pop_back();
+        EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    }
+    EXPECT_EQ(Run("--version").out, "lumivar " LUMIVAR_VERSION_TEXT "\n");
+    EXPECT_EQ(Run("").exitCode, kExitUsage);
+    EXPECT_EQ(Run("--simulate set --level 11").exitCode, kExitUsage);
+    EXPECT_EQ(Run("paint").exitCode, kExitUsage);
+}
+
+TEST_F(LumivarProgram, SecondCommandOnTheSameControllerIsTurnedAwayAsBusy)
+{
+    const std::filesystem::path lock = home / "state/lumivar/simulated-controller.lock";
+    TempFolder::WriteFile(lock, "");
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const std::string errors = (home / "errors.txt").string();
+    EXPECT_EQ(Run("--simulate status", errors).exitCode, kExitBusy);
+    EXPECT_NE(TempFolder::ReadFile(errors).find("busy"), std::string::npos);
+    ::close(fd);
+    EXPECT_EQ(Run("--simulate status").exitCode, kExitOk);
+}
+
+}  // namespace
+}  // namespace clitest
