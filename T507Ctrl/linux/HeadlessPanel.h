@@ -59,6 +59,7 @@ class HeadlessHost final : public PanelHost {
 public:
     void SetVersionText(const std::wstring& text) override { version_ = text; }
     void ShowDeviceNotFound(bool show) override { deviceNotFound_ = show; }
+    void ShowUpdateNeeded() override {}
     void ScheduleApply() override {}
     const std::wstring& VersionText() const { return version_; }
 

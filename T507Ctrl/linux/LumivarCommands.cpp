@@ -1,6 +1,8 @@
 #include "linux/LumivarCommands.h"
 
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareManager.h"
+#include "firmware/RestartedController.h"
 #include "firmware/ProgressWindow.h"
 #include "lighting/FullBrightnessColors.h"
 #include "lighting/LightingModes.h"
@@ -94,7 +96,7 @@ void PrintLocations(std::ostream& out, const std::vector<HandleConfig>& records)
 class ControllerSession {
 public:
     explicit ControllerSession(CliContext& context)
-        : context_(context), manager_(context.hid), panel_(manager_, context.settings, context.pauses, host_)
+        : context_(context), manager_(context.hid, context.pauses), panel_(manager_, context.settings, context.pauses, host_)
     {
         manager_.Setup(&window_, nullptr, table_, 1);
         panel_.SetControls(controls_.Controls());
@@ -107,13 +109,20 @@ public:
 
     // Connects and reads the controller as the window does when it opens (a controller
     // left in its upgrade code is restarted, a new one is set up, 2D mode is locked).
-    int ConnectLikeWindow()
+    // forUpdate: a controller that runs only its boot loader is what an update is for;
+    // every other command refuses it.
+    int ConnectLikeWindow(bool forUpdate = false)
     {
         manager_.RefreshNames();
         int32_t linkState = LightingPanel::kLinkReady;
         panel_.ConnectAndRead(linkState);
         if (linkState != LightingPanel::kLinkReady) return Diagnose();
         if (!Link().Info().IsValid()) return NoAnswer();
+        if (panel_.UpdateNeeded() && !forUpdate) {
+            context_.err << "lumivar: the controller runs only its boot loader: a firmware update is needed "
+                            "(lumivar firmware FILE)\n";
+            return kExitFailed;
+        }
         return kExitOk;
     }
 
@@ -435,15 +444,23 @@ private:
 
 int RunFirmware(const CommandLine& line, CliContext& context)
 {
-    const std::wstring path = WideFromUtf8(line.firmwareFile);
-    if (!context.firmwareFile.Open(path)) {
+    // The whole file first: the controller is not touched for one that cannot be written.
+    FirmwareImage image;
+    switch (LoadFirmwareImage(context.firmwareFile, WideFromUtf8(line.firmwareFile), image)) {
+    case FirmwareImageError::kNone: break;
+    case FirmwareImageError::kUnreadable:
         context.err << "lumivar: cannot read the firmware file " << line.firmwareFile << '\n';
         return kExitUsage;
+    case FirmwareImageError::kEmpty:
+        context.err << "lumivar: the firmware file " << line.firmwareFile << " is empty\n";
+        return kExitUsage;
+    case FirmwareImageError::kTooLarge:
+        context.err << "lumivar: the firmware file " << line.firmwareFile << " is larger than 1 MB\n";
+        return kExitUsage;
     }
-    context.firmwareFile.Close();
 
     ControllerSession session(context);
-    if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
+    if (const int result = session.ConnectLikeWindow(true); result != kExitOk) return result;
     if (!line.yes) {
         if (!context.confirm) {
             context.err << "lumivar: " << kFwWarning << "\nNot on a terminal: add --yes to update.\n";
@@ -457,11 +474,10 @@ int RunFirmware(const CommandLine& line, CliContext& context)
 
     DeviceManager& manager = session.Manager();
     ControllerLink& link = session.Link();
-    const std::string versionBefore = link.Info().VersionText();
     ConsoleProgress progress(context.out, context.outIsTerminal);
     int32_t outcome = -1;
     {
-        FirmwareManager task(context.threads, context.pauses, context.firmwareFile);
+        FirmwareManager task(context.threads, context.pauses);
         task.Init(&progress, &manager);
         context.out << kFwReset << '\n';
         task.RequestUpgradeMode();
@@ -487,7 +503,7 @@ int RunFirmware(const CommandLine& line, CliContext& context)
             context.err << "lumivar: " << kFwNoInfo << '\n';
             return kExitFailed;
         }
-        if (!task.Start(path)) {
+        if (!task.Start(std::move(image))) {
             context.err << "lumivar: " << kFwFailed << '\n';
             return kExitFailed;
         }
@@ -495,6 +511,20 @@ int RunFirmware(const CommandLine& line, CliContext& context)
         outcome = progress.Outcome();
     }
     if (outcome != FirmwareManager::kSucceeded) {
+        context.err << "lumivar: " << kFwFailed << '\n';
+        return kExitFailed;
+    }
+
+    // Written and restarted: a success only once the controller runs its firmware.
+    context.out << kFwReconnect << '\n' << std::flush;
+    manager.Disconnect();
+    RestartedController seen = RestartedController::kNotBack;
+    for (int32_t tries = 0; tries < context.waits.reconnectTries; ++tries) {
+        context.pauses.Sleep(context.waits.reconnectPeriodMs);
+        seen = CheckRestartedController(manager);
+        if (seen == RestartedController::kRunning || seen == RestartedController::kUpgradeCode) break;
+    }
+    if (seen != RestartedController::kRunning) {
         context.err << "lumivar: " << kFwFailed << '\n';
         return kExitFailed;
     }
@@ -509,14 +539,7 @@ int RunFirmware(const CommandLine& line, CliContext& context)
         int32_t linkState = LightingPanel::kLinkReady;
         session.Panel().ConnectAndRead(linkState);
         if (linkState == LightingPanel::kLinkReady && link.Info().IsValid() && !link.Info().InUpgradeMode()) {
-            const std::string version = link.Info().VersionText();
-            context.out << "Controller: firmware V " << version << '\n';
-            // The controller drops a download with a damaged block without a word; the
-            // version is the only sign (an image of the running version looks the same).
-            if (version == versionBefore) {
-                context.err << "lumivar: warning: the controller still reports version " << version
-                            << "; if the file holds another version, the controller refused it\n";
-            }
+            context.out << "Controller: firmware V " << link.Info().VersionText() << '\n';
             return kExitOk;
         }
         context.pauses.Sleep(context.waits.reconnectPeriodMs);

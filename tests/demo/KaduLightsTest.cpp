@@ -252,7 +252,7 @@ TEST(WatchedHidServices, TellsAfterEachOpenWriteAndCloseOnly)
     hid.SetWatcher([&told] { ++told; });
 
     std::wstring path;
-    ASSERT_TRUE(hid.InterfacePath(0, path));
+    ASSERT_TRUE(hid.InterfacePath(static_cast<uint32_t>(controller.Identity().ReportInterface()), path));
     uint32_t error = 0;
     const HidServices::Handle handle = hid.Open(path, false, error);
     ASSERT_NE(handle, HidServices::kNoHandle);

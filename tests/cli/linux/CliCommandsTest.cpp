@@ -373,7 +373,9 @@ TEST_F(CliFirmware, UpdateWritesTheFileAndReadsTheNewVersionBack)
     EXPECT_TRUE(Contains(text, "File: kadu fw.bin\nSize: 6200 Bytes\n")) << text;
     // Not a terminal: a line per tenth.
     EXPECT_TRUE(Contains(text, "Progress: 0%\nProgress: 10%\n")) << text;
-    EXPECT_TRUE(Contains(text, "Progress: 100%\nSucceed to upgrade FW!\nController: firmware V 1.2.0\n")) << text;
+    // Success is told once the restarted controller runs its firmware.
+    EXPECT_TRUE(Contains(text, "Progress: 100%\nReconnect device...\nSucceed to upgrade FW!\nController: firmware V 1.2.0\n"))
+        << text;
     EXPECT_FALSE(Contains(text, "\r"));
     // The window's waits: a reconnection try a second until the controller is back.
     const std::vector<uint32_t> waited = pauses.Recorded();
@@ -409,16 +411,22 @@ TEST_F(CliFirmware, NoUpdateWithoutConsentOrFile)
     EXPECT_EQ(controller.UpgradeCount(), 0);
 }
 
-TEST_F(CliFirmware, DamagedBlockIsNotReportedAsANewFirmware)
+TEST_F(CliFirmware, DamagedBlockFailsAndOnlyAnotherUpdateBringsTheControllerBack)
 {
-    // The controller drops a download with a bad block without a word and restarts its
-    // old firmware: the update looks done, but the version read back says otherwise.
+    // The boot loader refuses the download at its end; the firmware it erased is gone.
     Write(Image(3000, "1.3.0"));
     controller.CorruptNextBlock();
-    EXPECT_EQ(Run({"firmware", "--yes", image.string()}), kExitOk);
+    EXPECT_EQ(Run({"firmware", "--yes", image.string()}), kExitFailed);
+    EXPECT_TRUE(Contains(err.str(), "Failed to upgrade FW!")) << err.str();
+    EXPECT_FALSE(Contains(out.str(), "Succeed")) << out.str();
     EXPECT_EQ(controller.UpgradeCount(), 0);
-    EXPECT_TRUE(Contains(out.str(), "Controller: firmware V 1.0.3\n")) << out.str();
-    EXPECT_TRUE(Contains(err.str(), "still reports version 1.0.3")) << err.str();
+    EXPECT_TRUE(controller.InUpgradeCode());
+
+    EXPECT_EQ(Run({"set", "--off"}), kExitFailed);
+    EXPECT_TRUE(Contains(err.str(), "firmware update is needed")) << err.str();
+
+    ASSERT_EQ(Run({"firmware", "--yes", image.string()}), kExitOk) << err.str();
+    EXPECT_TRUE(Contains(out.str(), "Controller: firmware V 1.3.0\n")) << out.str();
     EXPECT_FALSE(controller.InUpgradeCode());
 }
 
