@@ -29,7 +29,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     SimSensorPorts ports;
     SimGpu gpu;
     SystemPauses pauses;
-    Hardware hardware{bus, ports, gpu, pauses, MeasureDesktop, WindowDpi};
+    Hardware hardware{bus, ports, gpu, pauses, MeasureDesktop, WindowDpi, {}};
 
     CT507CtrlApp app(instance);
     const int exitCode = app.Run(hardware);

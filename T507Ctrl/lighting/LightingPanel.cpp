@@ -110,10 +110,7 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
     }
 
     ControllerLink* link = Link();
-    if (devices_.IsConnected() == 0 || link == nullptr) {
-        host_.SetVersionText(L"");
-        linkState = kLinkNoDevice;
-    } else {
+    if (devices_.IsConnected() != 0 && link != nullptr) {
         DeviceInfo& info = link->Info();
         link->ReadDeviceInfo();
         if (info.InUpgradeMode()) {
@@ -127,9 +124,17 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
             pauses_.Sleep(kStepPauseMs);
             if (devices_.IsConnected() != 0) link->ReadDeviceInfo();
         }
+    }
+    // Also when the controller did not come back from its upgrade code.
+    if (devices_.IsConnected() == 0 || link == nullptr) {
+        host_.SetVersionText(L"");
+        linkState = kLinkNoDevice;
+    } else {
         link->ReadVersion();
-        if (link->ReadModeState() != 0) link->ReadTables();
-        if (NoElementAssigned(info)) ResetToDefault();
+        // A read that failed leaves the tables as empty as a factory-fresh controller's:
+        // only tables the controller reported may start the reset.
+        const bool tablesReported = link->ReadModeState() != 0 && link->ReadTables() != 0;
+        if (tablesReported && NoElementAssigned(link->Info())) ResetToDefault();
         if (link->SetModeLock(1, 0) == 0) DEBUG_TRACE(L"Failed to lock to 2D mode\r\n");
         ShowVersion();
         selected_ = 0;
