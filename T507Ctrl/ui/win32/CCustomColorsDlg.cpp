@@ -179,8 +179,9 @@ LRESULT CCustomColorsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         picking_ = false;
         break;
     default:
-        return BkDialog::WindowProc(message, wParam, lParam);
+        break;
     }
+    return BkDialog::WindowProc(message, wParam, lParam);
 }
 
 void CCustomColorsDlg::PaintWheelAndPreview()
