@@ -39,7 +39,7 @@ BOOL CAboutDlg::OnInitDialog()
     Dialog::OnInitDialog();
     ::SetDlgItemTextW(Handle(), IDC_HELP_TEXT, HelpText().c_str());
     // The link reads as the address it opens.
-    const std::wstring link = std::wstring(L"<a href=\"") + kMakerWebsite + L"\">" + kMakerWebsite + L"</a>";
+    const std::wstring link = std::wstring(L"<a href=\"") + kMakerWebsite + L"\">" + kMakerWebsiteShown + L"</a>";
     ::SetDlgItemTextW(Handle(), IDC_WEBSITE_LINK, link.c_str());
     return TRUE;
 }

@@ -398,17 +398,31 @@ TEST_F(MainWindow, HelpOpensFromTheMenuAndFromTheSystemMenu)
     Open();
     for (const bool fromSystemMenu : {false, true}) {
         std::wstring helpText, link;
+        bool linkFits = false;
         ModalCloser::Arm([&] {
             HWND help = ::FindWindowW(nullptr, L"Help");
             helpText = WindowText(::GetDlgItem(help, IDC_HELP_TEXT));
-            link = WindowText(::GetDlgItem(help, IDC_WEBSITE_LINK));
+            HWND linkWindow = ::GetDlgItem(help, IDC_WEBSITE_LINK);
+            link = WindowText(linkWindow);
+            // The whole address fits in the link.
+            RECT box{};
+            ::GetClientRect(linkWindow, &box);
+            HDC dc = ::GetDC(linkWindow);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(linkWindow, WM_GETFONT, 0, 0)));
+            SIZE text{};
+            ::GetTextExtentPoint32W(dc, kMakerWebsiteShown, static_cast<int>(wcslen(kMakerWebsiteShown)), &text);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(linkWindow, dc);
+            linkFits = text.cx <= box.right;
             ::PostMessageW(help, WM_COMMAND, IDOK, 0);
         });
         if (fromSystemMenu) ::SendMessageW(window->Handle(), WM_SYSCOMMAND, 16, 0);
         else Command(CT507CtrlDlg::kHelpCommand);
         EXPECT_EQ(helpText, CAboutDlg::HelpText()) << fromSystemMenu;
         // The link reads as the maker's address.
-        EXPECT_EQ(link, std::wstring(L"<a href=\"") + kMakerWebsite + L"\">" + kMakerWebsite + L"</a>");
+        EXPECT_EQ(link, std::wstring(L"<a href=\"") + kMakerWebsite + L"\">" + kMakerWebsiteShown + L"</a>");
+        EXPECT_NE(std::wstring(kMakerWebsite).find(kMakerWebsiteShown), std::wstring::npos);
+        EXPECT_TRUE(linkFits);
     }
     const std::wstring text = CAboutDlg::HelpText();
     EXPECT_EQ(text.substr(text.size() - 2), L"\u2019.");  // no line break after the last paragraph
