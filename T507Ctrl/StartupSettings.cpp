@@ -32,6 +32,11 @@ std::wstring ResolveLanguage(SettingsStore& settings, const std::function<UserLo
     return code;
 }
 
+std::wstring TextLanguage(const std::wstring& languageCode)
+{
+    return languageCode == L"ZH" ? L"ZH" : L"EN";
+}
+
 bool ResolveMinToTray(SettingsStore& settings)
 {
     const bool minToTray = settings.Read(kSettingsSection, kMinToTrayKey, L"0", kValueCapacity) != L"0";

@@ -22,6 +22,11 @@ std::wstring ToUpperAscii(std::wstring text);
 // The locale is asked only when nothing is stored.
 std::wstring ResolveLanguage(SettingsStore& settings, const std::function<UserLocale()>& readLocale);
 
+// The language whose texts a language code shows: "ZH" the Chinese texts, any other
+// code the English ones (the string table has no others). The code itself is kept as
+// resolved.
+std::wstring TextLanguage(const std::wstring& languageCode);
+
 // Minimise to tray unless the stored value is exactly "0" (missing counts as "0").
 // Written back as "1" or "0".
 bool ResolveMinToTray(SettingsStore& settings);

@@ -111,10 +111,7 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
 
     ControllerLink* link = Link();
     updateNeeded_ = false;
-    if (devices_.IsConnected() == 0 || link == nullptr) {
-        host_.SetVersionText(L"");
-        linkState = kLinkNoDevice;
-    } else {
+    if (devices_.IsConnected() != 0 && link != nullptr) {
         DeviceInfo& info = link->Info();
         link->ReadDeviceInfo();
         if (info.InUpgradeMode() && !updateIncomplete_) {
@@ -128,18 +125,25 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
             pauses_.Sleep(kStepPauseMs);
             if (devices_.IsConnected() != 0) link->ReadDeviceInfo();
         }
-        if (info.InUpgradeMode()) {
-            // Nothing to light until a whole firmware is written; the firmware command
-            // stays available on the ready link.
-            updateNeeded_ = true;
-            host_.SetVersionText(L"");
-            configurations_.clear();
-            host_.ShowUpdateNeeded();
-            return;
-        }
+    }
+    // Also when the controller did not come back from its upgrade code.
+    if (devices_.IsConnected() == 0 || link == nullptr) {
+        host_.SetVersionText(L"");
+        linkState = kLinkNoDevice;
+    } else if (link->Info().InUpgradeMode()) {
+        // Its firmware is gone: nothing to light until a whole one is written; the
+        // firmware command stays available on the ready link.
+        updateNeeded_ = true;
+        host_.SetVersionText(L"");
+        configurations_.clear();
+        host_.ShowUpdateNeeded();
+        return;
+    } else {
         link->ReadVersion();
-        if (link->ReadModeState() != 0) link->ReadTables();
-        if (NoElementAssigned(info)) ResetToDefault();
+        // A read that failed leaves the tables as empty as a factory-fresh controller's:
+        // only tables the controller reported may start the reset.
+        const bool tablesReported = link->ReadModeState() != 0 && link->ReadTables() != 0;
+        if (tablesReported && NoElementAssigned(link->Info())) ResetToDefault();
         if (link->SetModeLock(1, 0) == 0) DEBUG_TRACE(L"Failed to lock to 2D mode\r\n");
         ShowVersion();
         selected_ = 0;

@@ -53,6 +53,7 @@ int32_t BrymoUsbDev::Open(int32_t index)
         open_ = 0;
         return 0;
     }
+    gone_ = false;
     const DeviceEntry& entry = table_[row];
     const DeviceSerial& slot = serials_[static_cast<size_t>(row)];
     const int interfaces = HidCountInterfaces(hid_, entry.vendor, entry.product, 1);
@@ -74,7 +75,8 @@ int32_t BrymoUsbDev::Read(uint8_t* buffer, int32_t count)
     if (open_ == 0 || buffer == nullptr || count <= 0) return 0;
     size_t received = 0;
     const HidStatus status = HidRead(hid_, device_, buffer, static_cast<size_t>(count), received);
-    HidFlush(hid_, device_);   // the surplus of this reply never reaches the next request
+    // The surplus of this reply never reaches the next request.
+    if (HidFlush(hid_, device_) == kHidDeviceGone) gone_ = true;
     return status == kHidOk ? static_cast<int32_t>(received) : 0;
 }
 
@@ -84,7 +86,7 @@ int32_t BrymoUsbDev::Write(const uint8_t* buffer, int32_t count)
     if (open_ == 0 || buffer == nullptr || count < 0) return 0;
     // Stale input goes before the request leaves, not after: a reply can arrive as soon
     // as the last report is out, and a flush then would throw it away.
-    HidFlush(hid_, device_);
+    if (HidFlush(hid_, device_) == kHidDeviceGone) gone_ = true;
     const HidStatus status = HidWrite(hid_, device_, buffer, static_cast<size_t>(count));
     return status == kHidOk ? 1 : 0;
 }

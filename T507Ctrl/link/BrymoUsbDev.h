@@ -34,12 +34,16 @@ public:
     int32_t Close() override;
 
     const std::vector<DeviceSerial>& Serials() const { return serials_; }
+    // The open interface was found gone by a read or write (the handle is dead even if
+    // the controller came back, under a new path); cleared by the next Open.
+    bool DeviceGone() const { return gone_; }
 
 private:
     HidServices& hid_;
     std::mutex lock_;
     void* window_ = nullptr;
     std::atomic<int32_t> open_{0};
+    std::atomic<bool> gone_{false};
     HidDevice device_;
     uintptr_t notification_ = 0;
     DeviceEntry* table_ = nullptr;

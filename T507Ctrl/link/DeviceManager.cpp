@@ -1,5 +1,7 @@
 #include "link/DeviceManager.h"
 
+#include "link/HidRaw.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -100,4 +102,23 @@ std::vector<std::wstring> DeviceManager::Names()
 {
     std::lock_guard<std::mutex> lock(lock_);
     return names_;
+}
+
+bool DeviceManager::ControllerGone()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return linkType_ != kLinkNone && transport_->IsOpen() != 0 && transport_->DeviceGone();
+}
+
+bool DeviceManager::IsControllerPath(const std::wstring& path)
+{
+    std::wstring lower = path;
+    for (wchar_t& c : lower) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    std::lock_guard<std::mutex> lock(lock_);
+    for (int32_t row = 0; row < rowCount_; ++row) {
+        if (lower.find(HidIdPattern(table_[row].vendor, table_[row].product)) != std::wstring::npos) return true;
+    }
+    return false;
 }

@@ -40,6 +40,11 @@ public:
     void RefreshNames();
     std::vector<std::wstring> Names();
     int32_t PresentCount();
+    // A request found the connected controller's interface gone.
+    bool ControllerGone();
+    // The device path (as arrival and removal notices carry it) is an interface of a
+    // device of the table.
+    bool IsControllerPath(const std::wstring& path);
 
 private:
     HidServices& hid_;

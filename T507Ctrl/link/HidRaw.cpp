@@ -301,7 +301,8 @@ HidStatus HidFlush(HidServices& hid, HidDevice& device)
     if (IsInvalidHandle(device.handle)) return kHidInvalidHandle;
     uint32_t error = 0;
     if (hid.FlushInput(device.handle, error)) return kHidOk;
-    return error == HidServices::kErrorInvalidHandle ? kHidInvalidHandle : kHidOtherFailure;
+    if (error == HidServices::kErrorInvalidHandle) return kHidInvalidHandle;
+    return error == HidServices::kErrorDeviceNotConnected ? kHidDeviceGone : kHidOtherFailure;
 }
 
 HidStatus HidClose(HidServices& hid, HidDevice& device)

@@ -17,6 +17,7 @@ enum HidStatus : uint8_t {
     kHidTimeout = 4,
     kHidIoFailure = 5,
     kHidInvalidHandle = 6,
+    kHidDeviceGone = 7,      // the open interface has left the machine (unplugged, re-enumerated)
     kHidOtherFailure = 255,  // or path not found
 };
 

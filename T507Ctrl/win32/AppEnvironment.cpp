@@ -56,10 +56,26 @@ bool CreateFileFromResourceIfMissing(const std::wstring& path, HINSTANCE module,
 
 bool SingleInstance::Claim(const std::wstring& name)
 {
-    UniqueKernelHandle existing(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
-    if (existing) return false;
-    mutex_.Reset(CreateMutexW(nullptr, TRUE, name.c_str()));
+    UniqueKernelHandle mutex(CreateMutexW(nullptr, TRUE, name.c_str()));
+    // Without a handle the name is taken too (another user's copy, a foreign object).
+    if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) return false;
+    mutex_ = std::move(mutex);
     return true;
+}
+
+UINT ActivationMessage(const std::wstring& applicationName)
+{
+    return RegisterWindowMessageW((L"Lumivar utility: show " + applicationName).c_str());
+}
+
+void ActivateRunningCopy(const std::wstring& applicationName)
+{
+    const UINT message = ActivationMessage(applicationName);
+    if (message == 0) return;
+    // The running copy may take the foreground from this process, which has it now.
+    AllowSetForegroundWindow(ASFW_ANY);
+    // A hidden window (in the tray) has no title to be found by: ask every top-level window.
+    PostMessageW(HWND_BROADCAST, message, 0, 0);
 }
 
 void SingleInstance::Release()

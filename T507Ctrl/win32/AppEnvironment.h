@@ -23,10 +23,17 @@ UserLocale ReadUserLocale();
 // False when nothing was written (file present, resource missing, write failed).
 bool CreateFileFromResourceIfMissing(const std::wstring& path, HINSTANCE module, const wchar_t* type, UINT id);
 
+// The registered message by which a second start asks the running copy of the same
+// executable to bring its window back.
+UINT ActivationMessage(const std::wstring& applicationName);
+// Asks the running copy to come to the front (also out of the tray).
+void ActivateRunningCopy(const std::wstring& applicationName);
+
 // Holds the named mutex that keeps a second copy of the program from running.
 class SingleInstance {
 public:
-    // False when another copy holds the name (nothing is claimed then).
+    // False when another copy holds the name (nothing is claimed then). Creating the
+    // mutex is the test: no other copy can claim the name between a look and a claim.
     bool Claim(const std::wstring& name);
     void Release();
     ~SingleInstance() { Release(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <string>
@@ -13,6 +14,9 @@ class PortAccess;
 // What the application object settles at start-up and the windows read.
 struct AppState {
     std::wstring languageCode = L"EN";
+    // The executable's name without extension: it names the single-instance mutex and
+    // the message by which a second start brings this copy's window back.
+    std::wstring applicationName;
     bool minimiseToTray = false;
     std::wstring executableDirectory;  // ends with a backslash
     std::wstring settingsPath;
@@ -37,6 +41,9 @@ struct Hardware {
     // Told when the main window has been initialised: the demo puts its window of the
     // simulated Kadu beside it. Not set on a real machine.
     std::function<void(HWND)> mainWindowOpened = nullptr;
+    // Adds or deletes the tray icon (Shell_NotifyIconW when empty); tests stand in for
+    // a shell that refuses it or restarts.
+    std::function<bool(DWORD action, NOTIFYICONDATAW& record)> trayIcon;
 };
 
 SIZE MeasureDesktop();

@@ -38,7 +38,8 @@ BOOL CAboutDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
     ::SetDlgItemTextW(Handle(), IDC_HELP_TEXT, HelpText().c_str());
-    const std::wstring link = std::wstring(L"<a href=\"") + kMakerWebsite + L"\">web site</a>";
+    // The link reads as the address it opens.
+    const std::wstring link = std::wstring(L"<a href=\"") + kMakerWebsite + L"\">" + kMakerWebsiteShown + L"</a>";
     ::SetDlgItemTextW(Handle(), IDC_WEBSITE_LINK, link.c_str());
     return TRUE;
 }

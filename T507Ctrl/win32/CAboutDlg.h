@@ -4,8 +4,10 @@
 
 #include <string>
 
-// The maker's web site, where updates of the utility are published.
+// The maker's web site, where updates of the utility are published, and the address
+// as the help dialog's link shows it.
 inline constexpr wchar_t kMakerWebsite[] = L"https://www.example.com/lumivar/";
+inline constexpr wchar_t kMakerWebsiteShown[] = L"www.example.com/lumivar";
 
 // The help screen: how to use the lighting panel, the program's name and version, and
 // a link to the maker's web site. English in every language.

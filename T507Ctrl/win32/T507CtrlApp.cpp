@@ -22,8 +22,12 @@ constexpr wchar_t kSettingsResourceType[] = L"OWNER_DATA";
 int CT507CtrlApp::Run(Hardware& hardware)
 {
     const std::wstring executable = ExecutablePath();
+    state_.applicationName = ApplicationNameOf(executable);
     SingleInstance instance;
-    if (!instance.Claim(ApplicationNameOf(executable))) return 0;
+    if (!instance.Claim(state_.applicationName)) {
+        ActivateRunningCopy(state_.applicationName);
+        return 0;
+    }
 
     INITCOMMONCONTROLSEX classes{8, 0xFF};
     ::InitCommonControlsEx(&classes);

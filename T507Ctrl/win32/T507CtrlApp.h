@@ -12,7 +12,7 @@ public:
     explicit CT507CtrlApp(HINSTANCE instance) : instance_(instance) {}
 
     // Runs the program on the given hardware; the process's exit code. A second copy
-    // of the same executable ends at once, silently.
+    // of the same executable ends at once and brings the running copy's window back.
     int Run(Hardware& hardware);
 
     const AppState& State() const { return state_; }

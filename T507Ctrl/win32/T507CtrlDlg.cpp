@@ -7,7 +7,10 @@
 #include "resource.h"
 #include "firmware/win32/FirmwareCommand.h"
 #include "ui/win32/LanguageText.h"
+#include "win32/AppEnvironment.h"
 #include "win32/CAboutDlg.h"
+
+#include <dbt.h>
 
 #include <cmath>
 
@@ -85,6 +88,7 @@ BOOL CT507CtrlDlg::OnInitDialog()
         }
     }
 
+    activationMessage_ = ActivationMessage(app_.applicationName);
     tray_.cbSize = sizeof tray_;
     tray_.hWnd = window;
     tray_.uID = kTrayIconId;
@@ -137,6 +141,9 @@ void CT507CtrlDlg::SubclassControls()
         {&colorPlate_, IDC_COLOR_PLATE},
     };
     for (const auto& c : controls) c.control->SubclassDlgItem(window, c.id);
+    // The template's place of the status text, which the 4K layout doubles.
+    ::GetWindowRect(::GetDlgItem(window, IDC_STATUS), &statusPlace_);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&statusPlace_), 2);
     for (int i = 0; i < 7; ++i) {
         modeButtons_[i].SubclassDlgItem(window, IDC_MODE_0 + i);
         modeNames_[i].SubclassDlgItem(window, IDC_MODE_NAME_0 + i);
@@ -164,18 +171,19 @@ std::wstring CT507CtrlDlg::Text(UINT englishId, UINT chineseId) const
     return LanguageText(app_.languageCode, englishId, chineseId, kMenuTextCapacity);
 }
 
-// The status line must say something in every language: English where the code has no texts.
-std::wstring CT507CtrlDlg::StatusText(UINT englishId, UINT chineseId) const
-{
-    const std::wstring text = Text(englishId, chineseId);
-    return text.empty() ? LanguageText(L"EN", englishId, chineseId, kMenuTextCapacity) : text;
-}
-
 // ---------------------------------------------------------------------------
 // Messages
 
 LRESULT CT507CtrlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == taskbarCreatedMessage_ && message != 0) {
+        OnTaskbarCreated();
+        return 0;
+    }
+    if (message == activationMessage_ && message != 0) {
+        ShowFromTray();
+        return 0;
+    }
     switch (message) {
     case WM_TIMER:
         OnTimer(wParam);
@@ -194,6 +202,12 @@ LRESULT CT507CtrlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if (OnSysCommand(wParam)) return 0;
         break;
+    case WM_DEVICECHANGE:
+        OnDeviceChange(wParam, lParam);
+        return TRUE;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) FollowController();
+        return TRUE;
     case WM_DISPLAYCHANGE: {
         const SIZE screen = hardware_.measureScreen ? hardware_.measureScreen() : MeasureDesktop();
         app_.screenWidth = screen.cx;
@@ -249,6 +263,10 @@ void CT507CtrlDlg::OnTimer(UINT_PTR timer)
         Layout();
         panel_.Refresh();
         break;
+    case kFollowTimer:
+        ::KillTimer(Handle(), timer);
+        ReconnectController();
+        break;
     default:
         break;
     }
@@ -265,9 +283,7 @@ LRESULT CT507CtrlDlg::OnTrayNotification(WPARAM iconId, LPARAM mouseMessage)
 {
     if (iconId != kTrayIconId) return 1;
     if (mouseMessage == WM_LBUTTONDBLCLK) {
-        ::ShowWindow(Handle(), SW_SHOWNORMAL);
-        ::SetForegroundWindow(Handle());
-        DeleteTrayIcon();
+        ShowFromTray();
     } else if (mouseMessage == WM_RBUTTONDOWN) {
         POINT cursor{};
         ::GetCursorPos(&cursor);
@@ -289,8 +305,8 @@ bool CT507CtrlDlg::OnSysCommand(WPARAM command)
         RunHelp();
         return true;
     }
-    if (command == SC_MINIMIZE && app_.minimiseToTray) {
-        AddTrayIcon();
+    // Hidden only with an icon to come back by; without one it minimises as usual.
+    if (command == SC_MINIMIZE && app_.minimiseToTray && AddTrayIcon()) {
         ::ShowWindow(Handle(), SW_HIDE);
         return true;
     }
@@ -399,21 +415,49 @@ void CT507CtrlDlg::RemoveTrayItems()
     ::RemoveMenu(popupMenu_.Get(), kExitCommand, MF_BYCOMMAND);
 }
 
-void CT507CtrlDlg::AddTrayIcon()
+bool CT507CtrlDlg::NotifyTray(DWORD action)
 {
-    trayShown_ = ::Shell_NotifyIconW(NIM_ADD, &tray_) != FALSE || trayShown_;
+    if (hardware_.trayIcon) return hardware_.trayIcon(action, tray_);
+    return ::Shell_NotifyIconW(action, &tray_) != FALSE;
+}
+
+bool CT507CtrlDlg::AddTrayIcon()
+{
+    if (!trayShown_) trayShown_ = NotifyTray(NIM_ADD);
+    return trayShown_;
 }
 
 void CT507CtrlDlg::DeleteTrayIcon()
 {
-    if (tray_.hWnd != nullptr) ::Shell_NotifyIconW(NIM_DELETE, &tray_);
+    if (tray_.hWnd != nullptr) NotifyTray(NIM_DELETE);
     trayShown_ = false;
+}
+
+// Explorer started again (after a crash, say) with an empty tray: the icon goes back,
+// and a hidden window that cannot get it back is shown instead of being lost.
+void CT507CtrlDlg::OnTaskbarCreated()
+{
+    if (!trayShown_) return;
+    trayShown_ = NotifyTray(NIM_ADD);
+    if (!trayShown_ && !::IsWindowVisible(Handle())) ShowFromTray();
+}
+
+void CT507CtrlDlg::ShowFromTray()
+{
+    const bool hidden = !::IsWindowVisible(Handle());
+    if (hidden || ::IsIconic(Handle())) ::ShowWindow(Handle(), SW_SHOWNORMAL);
+    ::SetForegroundWindow(Handle());
+    if (hidden) DeleteTrayIcon();
 }
 
 void CT507CtrlDlg::ToggleMinimiseToTray()
 {
     app_.minimiseToTray = !app_.minimiseToTray;
-    if (!app_.minimiseToTray) DeleteTrayIcon();
+    if (!app_.minimiseToTray) {
+        // Without the flag the icon goes: a window hidden in the tray must come back first.
+        if (!::IsWindowVisible(Handle())) ShowFromTray();
+        DeleteTrayIcon();
+    }
     ::CheckMenuItem(popupMenu_.Get(), kMinToTrayCommand,
                     MF_BYCOMMAND | (app_.minimiseToTray ? MF_CHECKED : MF_UNCHECKED));
     settings_.Write(kSettingsSection, kMinToTrayKey, app_.minimiseToTray ? L"1" : L"0");
@@ -452,6 +496,44 @@ HBRUSH CT507CtrlDlg::OnCtlColor(HDC dc, HWND control, UINT controlType)
 void CT507CtrlDlg::OnRequestDone(int32_t result, Message* message)
 {
     if (message != nullptr) TraceRequest(result, *message, LUMIVAR_WIDEN(__FILE__), __LINE__);
+    // A request that failed because the controller's interface is gone: find it again.
+    if (result == 0 && linkState_ == LightingPanel::kLinkReady && devices_.ControllerGone()) FollowController();
+}
+
+// ---------------------------------------------------------------------------
+// Following the controller
+
+void CT507CtrlDlg::OnDeviceChange(WPARAM event, LPARAM data)
+{
+    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) return;
+    const auto* notice = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(data);
+    if (!devices_.IsControllerPath(notice->dbcc_name)) return;
+    if (event == DBT_DEVICEARRIVAL) {
+        FollowController();
+        return;
+    }
+    // During a firmware update the firmware dialog follows the controller itself.
+    if (linkState_ != LightingPanel::kLinkReady && linkState_ != LightingPanel::kLinkNoDevice) return;
+    linkState_ = LightingPanel::kLinkNoDevice;
+    panel_.ConnectAndRead(linkState_);   // not ready: disconnects and says so
+}
+
+// Armed again by every notice, so a burst of them reconnects once, after the last.
+void CT507CtrlDlg::FollowController()
+{
+    ::SetTimer(Handle(), kFollowTimer, kFollowDelayMs, nullptr);
+}
+
+void CT507CtrlDlg::ReconnectController()
+{
+    if (linkState_ != LightingPanel::kLinkReady && linkState_ != LightingPanel::kLinkNoDevice) return;
+    // A fresh handle: the old one died with the interface it was opened on, or in sleep.
+    devices_.Disconnect();
+    linkState_ = LightingPanel::kLinkReady;
+    devices_.RefreshNames();
+    panel_.ConnectAndRead(linkState_);
 }
 
 void CT507CtrlDlg::SetVersionText(const std::wstring& text)
@@ -462,13 +544,13 @@ void CT507CtrlDlg::SetVersionText(const std::wstring& text)
 void CT507CtrlDlg::ShowDeviceNotFound(bool show)
 {
     HWND status = ::GetDlgItem(Handle(), IDC_STATUS);
-    ::SetWindowTextW(status, StatusText(IDS_DEVICE_NOT_FOUND_EN, IDS_DEVICE_NOT_FOUND_ZH).c_str());
+    ::SetWindowTextW(status, Text(IDS_DEVICE_NOT_FOUND_EN, IDS_DEVICE_NOT_FOUND_ZH).c_str());
     ::ShowWindow(status, show ? SW_SHOW : SW_HIDE);
 }
 
 void CT507CtrlDlg::ShowUpdateNeeded()
 {
     HWND status = ::GetDlgItem(Handle(), IDC_STATUS);
-    ::SetWindowTextW(status, StatusText(IDS_FW_UPDATE_NEEDED_EN, IDS_FW_UPDATE_NEEDED_ZH).c_str());
+    ::SetWindowTextW(status, Text(IDS_FW_UPDATE_NEEDED_EN, IDS_FW_UPDATE_NEEDED_ZH).c_str());
     ::ShowWindow(status, SW_SHOW);
 }

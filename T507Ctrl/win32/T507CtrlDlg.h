@@ -31,7 +31,11 @@ public:
     // The base grey of the skin bitmaps, behind the status texts.
     static constexpr COLORREF kSkinGrey = RGB(0xD1, 0xD1, 0xD0);
 
-    enum Timer : UINT_PTR { kConnectTimer = 1, kSensorTimer = 2, kDefaultTimer = 3, kApplyTimer = 4, kLayoutTimer = 5 };
+    enum Timer : UINT_PTR { kConnectTimer = 1, kSensorTimer = 2, kDefaultTimer = 3, kApplyTimer = 4, kLayoutTimer = 5,
+                            kFollowTimer = 6 };
+    // A controller's interfaces arrive one by one, and a resume brings several notices:
+    // the reconnection waits this long after the last of a burst.
+    static constexpr UINT kFollowDelayMs = 250;
     enum Command : WORD { kFirmwareCommand = 12, kMinToTrayCommand = 13, kOpenCommand = 14, kExitCommand = 15,
                           kHelpCommand = 16 };
 
@@ -63,6 +67,10 @@ private:
     void ShowUpdateNeeded() override;
     void ScheduleApply() override { ArmTimer(kApplyTimer); }
 
+    // Following the controller through unplugging, return and sleep.
+    void OnDeviceChange(WPARAM event, LPARAM data);
+    void FollowController();
+    void ReconnectController();
     void CreateMenus();
     void SubclassControls();
     void ArmTimer(UINT_PTR timer);
@@ -74,8 +82,13 @@ private:
     void Close();
     void ShowPopupMenu(int x, int y, UINT flags);
     void RemoveTrayItems();
-    void AddTrayIcon();
+    bool NotifyTray(DWORD action);
+    // True when the icon is in the tray (added now or before).
+    bool AddTrayIcon();
     void DeleteTrayIcon();
+    void OnTaskbarCreated();
+    // Shows the window (restored, in front) and takes its icon out of the tray.
+    void ShowFromTray();
     void ToggleMinimiseToTray();
     void RunHelp();
     void RunFirmwareUpdate();
@@ -85,7 +98,6 @@ private:
     void LayoutWithFactor(int f);
     void SetLanguage(const std::wstring& languageCode);
     std::wstring Text(UINT englishId, UINT chineseId) const;
-    std::wstring StatusText(UINT englishId, UINT chineseId) const;
 
     AppState& app_;
     Hardware& hardware_;
@@ -102,6 +114,9 @@ private:
     UniqueMenu popupMenu_;
     NOTIFYICONDATAW tray_{};
     bool trayShown_ = false;
+    const UINT taskbarCreatedMessage_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+    UINT activationMessage_ = 0;
+    RECT statusPlace_{};   // the status text's place at normal size
     float displayScale_ = 1.0f;
     DeviceEntry deviceTable_[1] = {{0x04D9, 0x8008, 0}};
 

@@ -2,6 +2,7 @@
 // every position, image and font of the skin, and the texts of the language.
 #include "win32/T507CtrlDlg.h"
 
+#include "StartupSettings.h"
 #include "resource.h"
 #include "ui/win32/ButtonImages.h"
 #include "ui/win32/SkinFont.h"
@@ -50,6 +51,7 @@ void CT507CtrlDlg::LayoutWithFactor(int f)
     const std::wstring select = WithSuffix(L"SELECT", f);
     const std::wstring defaultName = WithSuffix(L"DEFAULT", f);
     const bool withDisabled = f == 1;  // the 4K skin has no disabled pictures of its own
+    const bool english = TextLanguage(app_.languageCode) == L"EN";
     const auto points = [this, f](float size) { return PointsForDisplay(size * f, displayScale_); };
     const auto font = [&](TextView& label, float size, uint32_t colour) {
         label.SetLabelFont(kSkinFontFamily, points(size), kSkinFontStyle, Gdiplus::UnitPoint, colour);
@@ -74,8 +76,13 @@ void CT507CtrlDlg::LayoutWithFactor(int f)
     ::SetWindowTextW(versionLabel_.Handle(), L"");
     Place(versionLabel_, 600 * f, 422 * f, 150 * f, 30 * f);
 
+    // The status text keeps its place on the skin at either size.
+    ::SetWindowPos(::GetDlgItem(Handle(), IDC_STATUS), nullptr, statusPlace_.left * f, statusPlace_.top * f,
+                   (statusPlace_.right - statusPlace_.left) * f, (statusPlace_.bottom - statusPlace_.top) * f,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+
     font(locationHeading_, 11, kWhiteText);
-    Move(locationHeading_, (app_.languageCode == L"EN" ? 99 : 120) * f, 72 * f);
+    Move(locationHeading_, (english ? 99 : 120) * f, 72 * f);
     font(location0Name_, 11, kDarkText);
     Move(location0Name_, 102 * f, 134 * f);
     font(location1Name_, 11, kDarkText);
@@ -111,7 +118,7 @@ void CT507CtrlDlg::LayoutWithFactor(int f)
 
     // The plate's pictures are the only skin files that differ by language.
     const std::wstring platePrefix = app_.executableDirectory +
-                                     (app_.languageCode == L"EN" ? L"/res/T507_EN_" : L"/res/T507_") +
+                                     (english ? L"/res/T507_EN_" : L"/res/T507_") +
                                      (f == 2 ? L"4K_" : L"");
     colorPlate_.SetGeometry(PlateGeometryFor(f == 2));
     std::wstring error;

@@ -1,8 +1,8 @@
 // The main window's texts and caption fonts in the language of the language code:
-// exactly "EN" takes the English strings, exactly "ZH" the Chinese ones, and any other
-// code leaves every control with the text it has.
+// exactly "ZH" takes the Chinese strings, any other code the English ones.
 #include "win32/T507CtrlDlg.h"
 
+#include "StartupSettings.h"
 #include "resource.h"
 #include "ui/win32/SkinFont.h"
 
@@ -26,8 +26,7 @@ void CT507CtrlDlg::SetLanguage(const std::wstring& languageCode)
         button->SetCaptionFont(PointsForDisplay(8 * f, displayScale_), kCaptionColour, Gdiplus::UnitPoint);
     }
 
-    const bool english = languageCode == L"EN";
-    if (!english && languageCode != L"ZH") return;
+    const bool english = TextLanguage(languageCode) == L"EN";
     const auto text = [this](UINT englishId, UINT chineseId) { return Text(englishId, chineseId); };
 
     titleLabel_.SetLabelText(text(IDS_TITLE_EN, IDS_TITLE_ZH));

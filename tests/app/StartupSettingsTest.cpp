@@ -41,6 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{L"zh", L"de", L"TW", L"ZH", false},   // stored value wins; no country then
                       LanguageCase{L"En", L"zh", L"CN", L"EN", false}));
 
+TEST(TextLanguage, OnlyChineseLeavesTheEnglishTexts)
+{
+    EXPECT_EQ(TextLanguage(L"ZH"), L"ZH");
+    for (const wchar_t* code : {L"EN", L"DE", L"FR", L"zh", L"ZH-CN", L""}) EXPECT_EQ(TextLanguage(code), L"EN") << code;
+}
+
 TEST(ResolveMinToTray, AnythingButZeroSetsTheFlag)
 {
     const struct {

@@ -315,6 +315,46 @@ TEST_F(HalfWrittenController, NotKnownIsRestartedOnceAndStillShownAsNeedingAnUpd
     EXPECT_EQ(linkState, LightingPanel::kLinkReady);
 }
 
+TEST_F(LightingPanelTest, FailedDeviceInformationIsNoFactoryFreshController)
+{
+    // Without the device information the tables are as empty as a new controller's, but
+    // nothing said it was never set up: its lighting and the stored colours stay.
+    StoreColor(0, L"0", L"255", L"0");
+    controller.InjectReplyFault(SimReplyFault::kNoReply, 100, 0x00);
+    int32_t linkState = LightingPanel::kLinkReady;
+    panel.ConnectAndRead(linkState);
+    for (const auto& [sent, payload] : Sets()) EXPECT_EQ(sent, 0x0B);   // only the mode lock
+    EXPECT_EQ(Stored(0, L"maxG"), L"255");
+    EXPECT_EQ(Stored(0, L"maxB"), L"0");
+}
+
+class ControllerSlowOutOfItsUpgradeCode : public PanelStack {
+protected:
+    static SimControllerTimings SlowRestart()
+    {
+        SimControllerTimings timings;
+        timings.restartMs = 10000;
+        return timings;
+    }
+    ControllerSlowOutOfItsUpgradeCode() : PanelStack(SimControllerState::Configured(), SlowRestart()) {}
+};
+
+TEST_F(ControllerSlowOutOfItsUpgradeCode, ReconnectThatFailsShowsDeviceNotFound)
+{
+    manager.Connect(0);
+    const uint8_t upgrade[] = {0x00, 0x10};
+    manager.Controller()->Send(0x02, upgrade, 2);
+    manager.Disconnect();
+    clock.Advance(5000);
+    ASSERT_TRUE(controller.InUpgradeCode());
+
+    int32_t linkState = LightingPanel::kLinkReady;
+    panel.ConnectAndRead(linkState);
+    EXPECT_EQ(linkState, LightingPanel::kLinkNoDevice);
+    EXPECT_TRUE(host.deviceNotFound);
+    EXPECT_EQ(host.version, L"");
+}
+
 TEST_F(LightingPanelTest, StoredColoursAreReadAsEightBitNumbers)
 {
     StoreColor(0, L"300", L"-1", L"256");

@@ -84,7 +84,8 @@ public:
 // The lighting panel with its controls, over the whole link and one simulated controller.
 class PanelStack : public ::testing::Test {
 protected:
-    explicit PanelStack(SimControllerState state = SimControllerState::Configured()) : controller(clock, std::move(state))
+    explicit PanelStack(SimControllerState state = SimControllerState::Configured(), SimControllerTimings timings = {})
+        : controller(clock, std::move(state), {}, timings)
     {
         bus.Attach(controller);
         manager.Setup(&window, nullptr, table, 1);

@@ -69,6 +69,42 @@ TEST_F(DeviceManagerTest, ReconnectsAfterTheControllerReturns)
     EXPECT_EQ(Link().ReadDeviceInfo(), 1);
 }
 
+TEST_F(DeviceManagerTest, ARequestOnAHandleWhoseControllerLeftReportsItGone)
+{
+    ConnectAndReadInfo();
+    EXPECT_FALSE(manager.ControllerGone());
+    EXPECT_EQ(Link().ReadVersion(), 1);
+    EXPECT_FALSE(manager.ControllerGone());   // a request that works says nothing
+
+    controller.Remove();
+    controller.Return();                      // back at once, under a new path
+    EXPECT_EQ(Link().ReadVersion(), 0);
+    EXPECT_TRUE(manager.ControllerGone());    // the old handle is dead although a controller is there
+
+    manager.Disconnect();
+    EXPECT_FALSE(manager.ControllerGone());
+    manager.RefreshNames();
+    ASSERT_EQ(manager.Connect(0), 1);
+    EXPECT_FALSE(manager.ControllerGone());
+    EXPECT_EQ(Link().ReadVersion(), 1);
+}
+
+TEST_F(DeviceManagerTest, ATimedOutRequestIsNotAGoneController)
+{
+    ConnectAndReadInfo();
+    controller.InjectReplyFault(SimReplyFault::kNoReply, 100);
+    EXPECT_EQ(Link().ReadVersion(), 0);
+    EXPECT_FALSE(manager.ControllerGone());
+}
+
+TEST_F(DeviceManagerTest, ControllerPathsAreThoseOfTheTablesDevices)
+{
+    for (const std::wstring& path : bus.PresentPaths()) EXPECT_TRUE(manager.IsControllerPath(path)) << path;
+    EXPECT_TRUE(manager.IsControllerPath(L"\\\\?\\HID#VID_04D9&PID_8008#7&1A2B&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}"));
+    EXPECT_FALSE(manager.IsControllerPath(L"\\\\?\\hid#vid_046d&pid_c52b#7&1a2b&0&0000#{4d1e55b2}"));
+    EXPECT_FALSE(manager.IsControllerPath(L""));
+}
+
 TEST(DeviceManagerBeforeSetup, DoesNothingAndReportsZero)
 {
     SimClock clock;

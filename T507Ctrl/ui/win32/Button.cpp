@@ -4,6 +4,8 @@
 #include "ui/win32/MemDC.h"
 #include "ui/win32/SkinFont.h"
 
+#include <windowsx.h>
+
 namespace {
 
 // c -> 1.05 c + 0.05 on each colour component; alpha kept.
@@ -73,7 +75,16 @@ void Button::SetSelectedImages(const std::wstring& selectedPath, const std::wstr
 
 void Button::SetDisabledImage(const std::wstring& path)
 {
+    composed_ = false;
     if (images_[kDisabledImage].Load(path)) ResizeTo(images_[kDisabledImage]);
+    else images_[kDisabledImage].Reset();
+}
+
+void Button::ClearDisabledImage()
+{
+    if (!images_[kDisabledImage]) return;
+    images_[kDisabledImage].Reset();
+    composed_ = false;
 }
 
 void Button::SetToggleMode(bool toggle) { toggle_ = toggle && images_[kSelectedImage]; }
@@ -115,7 +126,7 @@ void Button::Invalidate()
 
 Button::Surface Button::CurrentSurface() const
 {
-    if (state_ == kDisabled) return Surface::kDisabled;
+    if (state_ == kDisabled || (Handle() != nullptr && !::IsWindowEnabled(Handle()))) return Surface::kDisabled;
     const bool selected = state_ == kSelected;
     if (pressed_) return selected ? Surface::kSelectedPressed : Surface::kNormalPressed;
     if (hover_) return selected ? Surface::kSelectedHover : Surface::kNormalHover;
@@ -246,13 +257,19 @@ LRESULT Button::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         pressed_ = true;
         break;
-    case WM_LBUTTONUP:
-        if (toggle_) {
-            state_ = state_ == kNormal ? kSelected : kNormal;
-            Invalidate();  // also when released outside, where the button repaints nothing itself
-        }
-        pressed_ = false;
+    case WM_ENABLE:
+        Invalidate();  // the disabled look comes and goes with the window's state
         break;
+    case WM_LBUTTONUP: {
+        // Released outside, the press is abandoned: no click, and a toggle keeps its state.
+        RECT client{};
+        ::GetClientRect(Handle(), &client);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (toggle_ && pressed_ && ::PtInRect(&client, at)) state_ = state_ == kNormal ? kSelected : kNormal;
+        pressed_ = false;
+        Invalidate();
+        break;
+    }
     default:
         break;
     }

@@ -29,6 +29,8 @@ public:
     void SetImages(const std::wstring& normalPath, const std::wstring& hoverPath);
     void SetSelectedImages(const std::wstring& selectedPath, const std::wstring& selectedHoverPath);
     void SetDisabledImage(const std::wstring& path);
+    // Back to the greyscale normal image as the disabled look.
+    void ClearDisabledImage();
     void SetToggleMode(bool toggle);
     void SetButtonState(int32_t state) override;
     // An empty selected caption means the caption in both states.
@@ -53,7 +55,8 @@ public:
     // when the surface is not made).
     HBITMAP SurfaceBitmap(Surface surface) const { return surfaces_[static_cast<size_t>(surface)].Get(); }
     HBITMAP Snapshot() const { return snapshot_.Get(); }
-    // The surface the button shows in its current state.
+    // The surface the button shows in its current state; a disabled window always
+    // shows the disabled look.
     Surface CurrentSurface() const;
 
     bool PreTranslateMessage(MSG* message) override;

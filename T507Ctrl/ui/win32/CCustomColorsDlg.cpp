@@ -1,5 +1,7 @@
 #include "ui/win32/CCustomColorsDlg.h"
 
+#include "StartupSettings.h"
+
 #include <windowsx.h>
 
 #include <utility>
@@ -46,13 +48,6 @@ std::wstring ResourceString(UINT id)
     const wchar_t* text = nullptr;
     const int length = ::LoadStringW(Dialog::ResourceModule(), id, reinterpret_cast<LPWSTR>(&text), 0);
     return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
-}
-
-std::wstring WindowText(HWND window)
-{
-    wchar_t text[64] = {};
-    ::GetWindowTextW(window, text, 64);
-    return text;
 }
 
 void MoveTo(HWND window, int x, int y)
@@ -127,23 +122,16 @@ void CCustomColorsDlg::LayOutButtons()
 
 void CCustomColorsDlg::SetLanguageTexts()
 {
-    const bool english = languageCode_ == L"EN";
-    const bool chinese = languageCode_ == L"ZH";
+    const bool english = TextLanguage(languageCode_) == L"EN";
     const float captionPoints = PointsForDisplay(kCaptionPoints, displayScale_);
     for (Button* button : {&applyButton_, &returnButton_}) button->SetCaptionFont(captionPoints, kCaptionColor, Gdiplus::UnitPoint);
 
-    if (english || chinese) {
-        for (size_t i = 0; i < texts_.size(); ++i) {
-            const UINT id = english ? kTexts[i].englishText : kTexts[i].chineseText;
-            if (id != 0) texts_[i].SetLabelText(ResourceString(id));
-        }
-        applyButton_.SetCaption(ResourceString(english ? IDS_APPLY_EN : IDS_APPLY_ZH), L"");
-        returnButton_.SetCaption(ResourceString(english ? IDS_RETURN_EN : IDS_RETURN_ZH), L"");
-    } else {
-        // The buttons draw their captions themselves: give them the template's words.
-        applyButton_.SetCaption(WindowText(applyButton_.Handle()), L"");
-        returnButton_.SetCaption(WindowText(returnButton_.Handle()), L"");
+    for (size_t i = 0; i < texts_.size(); ++i) {
+        const UINT id = english ? kTexts[i].englishText : kTexts[i].chineseText;
+        if (id != 0) texts_[i].SetLabelText(ResourceString(id));
     }
+    applyButton_.SetCaption(ResourceString(english ? IDS_APPLY_EN : IDS_APPLY_ZH), L"");
+    returnButton_.SetCaption(ResourceString(english ? IDS_RETURN_EN : IDS_RETURN_ZH), L"");
 }
 
 bool CCustomColorsDlg::OnCommand(WORD id, WORD notifyCode, HWND control)
@@ -167,15 +155,33 @@ LRESULT CCustomColorsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         PaintWheelAndPreview();
         return result;
     }
-    case WM_LBUTTONDOWN: {
-        // Dragging (when the button is held) ends before the pick at the press point.
-        const LRESULT result = BkDialog::WindowProc(message, wParam, lParam);
-        Pick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return result;
-    }
-    default:
+    case WM_LBUTTONDOWN:
+        // On the wheel a press picks, and dragging goes on picking; only the background
+        // around it moves the window.
+        if (Pick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
+            picking_ = true;
+            ::SetCapture(Handle());
+            return 0;
+        }
         return BkDialog::WindowProc(message, wParam, lParam);
+    case WM_MOUSEMOVE: {
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (picking_ && (at.x != marker_.x || at.y != marker_.y)) Pick(at.x, at.y);
+        break;
     }
+    case WM_LBUTTONUP:
+        if (picking_) {
+            picking_ = false;
+            ::ReleaseCapture();
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        picking_ = false;
+        break;
+    default:
+        break;
+    }
+    return BkDialog::WindowProc(message, wParam, lParam);
 }
 
 void CCustomColorsDlg::PaintWheelAndPreview()
@@ -219,10 +225,10 @@ void CCustomColorsDlg::PaintWheelAndPreview()
     }
 }
 
-void CCustomColorsDlg::Pick(int x, int y)
+bool CCustomColorsDlg::Pick(int x, int y)
 {
     const std::optional<ChannelBytes> picked = PickWheelColor(wheel_, x, y, level);
-    if (!picked) return;
+    if (!picked) return false;
     pickedColor_ = MakeColorWord(*picked);
     marker_ = {x, y};
 
@@ -238,4 +244,5 @@ void CCustomColorsDlg::Pick(int x, int y)
     }
     const RECT box{x - 4, y - 4, x + 4, y + 4};
     ::InvalidateRect(Handle(), &box, TRUE);
+    return true;
 }

@@ -22,7 +22,7 @@ public:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 500;
 
-    // `languageCode` "EN" or "ZH" picks the texts (any other keeps the template's);
+    // `languageCode` "ZH" picks the Chinese texts, any other the English ones;
     // `skinFolder` is the folder of the skin's PNG files, ending with a separator.
     CCustomColorsDlg(HWND parent, std::wstring languageCode, std::wstring skinFolder);
     ~CCustomColorsDlg() override;
@@ -53,7 +53,8 @@ private:
     void LayOutButtons();
     void SetLanguageTexts();
     void PaintWheelAndPreview();
-    void Pick(int x, int y);
+    // False (and nothing changes) for a point outside the wheel.
+    bool Pick(int x, int y);
 
     std::wstring languageCode_;
     std::wstring skinFolder_;
@@ -64,6 +65,7 @@ private:
     RECT wheelRect_{250, 100, 550, 400};
     RECT previewCircle_{635, 100, 635 + 50, 100 + 50};
     POINT marker_{0, 0};
+    bool picking_ = false;   // the button went down on the wheel and is held
     uint32_t pickedColor_ = 0xFFFFFFFF;
 
     // title, R, G, B and L labels, R, G, B and L values

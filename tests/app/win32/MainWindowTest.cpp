@@ -11,12 +11,16 @@
 #include "sim/SimLightingController.h"
 #include "sim/SimSensorPorts.h"
 #include "sim/SimTraceSink.h"
+#include "ui/win32/Button.h"
 #include "ui/win32/CustomColorsDriver.h"
+#include "win32/AppEnvironment.h"
 #include "win32/CAboutDlg.h"
 #include "win32/T507CtrlDlg.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <dbt.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -112,6 +116,47 @@ protected:
         Settle();
     }
 
+    // How many get requests of a command the controller received.
+    size_t Gets(uint8_t command) const
+    {
+        const auto frames = controller.ReceivedFrames();
+        return static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [&](const SimReceivedFrame& f) {
+            return f.access == 1 && f.command == command;
+        }));
+    }
+
+    // The system's notice of a HID interface arriving or leaving, as the window gets it.
+    void DeviceNotice(UINT event, const std::wstring& path)
+    {
+        std::vector<uint8_t> bytes(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + path.size() * sizeof(wchar_t));
+        auto* notice = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(bytes.data());
+        notice->dbcc_size = static_cast<DWORD>(bytes.size());
+        notice->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+        std::copy(path.begin(), path.end(), notice->dbcc_name);
+        ::SendMessageW(window->Handle(), WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(notice));
+    }
+
+    std::wstring ControllerPath() const
+    {
+        const auto paths = bus.PresentPaths();
+        return paths.empty() ? std::wstring() : paths.front();
+    }
+
+    Button& ButtonOf(int id) const { return *dynamic_cast<Button*>(Window::FromHandle(Item(id))); }
+
+    // What the window shows of the colour plate, on a grid over its middle.
+    std::vector<COLORREF> PlatePixels() const
+    {
+        std::vector<COLORREF> pixels;
+        for (int y = 60; y <= 220; y += 8) {
+            for (int x = 60; x <= 220; x += 8) {
+                const Rgb c = WindowPixel(Item(IDC_COLOR_PLATE), x, y);
+                pixels.push_back(RGB(c.red, c.green, c.blue));
+            }
+        }
+        return pixels;
+    }
+
     std::vector<std::pair<uint8_t, Bytes>> Sets() const
     {
         std::vector<std::pair<uint8_t, Bytes>> out;
@@ -131,7 +176,7 @@ protected:
     MemorySettingsStore settings;
     SIZE screen{1920, 1080};
     UINT dpi = 96;
-    Hardware hardware{bus, ports, gpu, pauses, [this] { return screen; }, [this](HWND) { return dpi; }};
+    Hardware hardware{bus, ports, gpu, pauses, [this] { return screen; }, [this](HWND) { return dpi; }, {}};
     AppState app;
     std::unique_ptr<CT507CtrlDlg> window;
 };
@@ -253,6 +298,87 @@ TEST_F(MainWindow, MinimizeToTrayIsStoredAtOnceAndUsedByTheMinButton)
     EXPECT_FALSE(window->TrayIconShown());
 }
 
+// A shell whose tray takes or refuses the icon, and which can restart.
+struct TrayShell {
+    bool accepts = true;
+    int adds = 0;
+    int deletes = 0;
+    bool Notify(DWORD action)
+    {
+        if (action == NIM_DELETE) ++deletes;
+        if (action != NIM_ADD) return true;
+        ++adds;
+        return accepts;
+    }
+};
+
+TEST_F(MainWindow, UncheckingMinimizeToTrayWhileInTheTrayShowsTheWindow)
+{
+    app.minimiseToTray = true;
+    Open();
+    Click(IDC_MIN);
+    ASSERT_FALSE(::IsWindowVisible(window->Handle()));
+    Command(CT507CtrlDlg::kMinToTrayCommand);
+    EXPECT_TRUE(::IsWindowVisible(window->Handle()));
+    EXPECT_FALSE(::IsIconic(window->Handle()));
+    EXPECT_FALSE(window->TrayIconShown());
+    EXPECT_EQ(settings.Value(kSettingsSection, kMinToTrayKey), L"0");
+}
+
+TEST_F(MainWindow, WithoutATrayIconMinimisingLeavesTheWindowOnTheTaskbar)
+{
+    TrayShell shell;
+    shell.accepts = false;
+    hardware.trayIcon = [&](DWORD action, NOTIFYICONDATAW&) { return shell.Notify(action); };
+    app.minimiseToTray = true;
+    Open();
+    Click(IDC_MIN);
+    EXPECT_EQ(shell.adds, 1);
+    EXPECT_FALSE(window->TrayIconShown());
+    EXPECT_TRUE(::IsWindowVisible(window->Handle()));
+    EXPECT_TRUE(::IsIconic(window->Handle()));
+}
+
+TEST_F(MainWindow, TrayIconComesBackWhenTheTaskbarIsCreatedAgain)
+{
+    TrayShell shell;
+    hardware.trayIcon = [&](DWORD action, NOTIFYICONDATAW&) { return shell.Notify(action); };
+    app.minimiseToTray = true;
+    Open();
+    const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+    ::SendMessageW(window->Handle(), taskbarCreated, 0, 0);
+    EXPECT_EQ(shell.adds, 0);   // no icon before, none now
+
+    Click(IDC_MIN);
+    ASSERT_EQ(shell.adds, 1);
+    ::SendMessageW(window->Handle(), taskbarCreated, 0, 0);
+    EXPECT_EQ(shell.adds, 2);
+    EXPECT_TRUE(window->TrayIconShown());
+    EXPECT_FALSE(::IsWindowVisible(window->Handle()));
+
+    // A tray that will not take the icon back: the window shows instead of staying lost.
+    shell.accepts = false;
+    ::SendMessageW(window->Handle(), taskbarCreated, 0, 0);
+    EXPECT_FALSE(window->TrayIconShown());
+    EXPECT_TRUE(::IsWindowVisible(window->Handle()));
+}
+
+TEST_F(MainWindow, SecondStartBringsTheWindowOutOfTheTray)
+{
+    app.applicationName = L"T507CtrlUnderTest";
+    app.minimiseToTray = true;
+    Open();
+    Click(IDC_MIN);
+    ASSERT_FALSE(::IsWindowVisible(window->Handle()));
+    ActivateRunningCopy(L"AnotherProgram");
+    PumpMessages();
+    EXPECT_FALSE(::IsWindowVisible(window->Handle()));
+    ActivateRunningCopy(app.applicationName);
+    PumpMessages();
+    EXPECT_TRUE(::IsWindowVisible(window->Handle()));
+    EXPECT_FALSE(window->TrayIconShown());
+}
+
 TEST_F(MainWindow, TrayMenuAddsOpenAndExitAndTheSettingButtonRemovesThem)
 {
     Open();
@@ -272,15 +398,32 @@ TEST_F(MainWindow, HelpOpensFromTheMenuAndFromTheSystemMenu)
 {
     Open();
     for (const bool fromSystemMenu : {false, true}) {
-        std::wstring helpText;
+        std::wstring helpText, link;
+        bool linkFits = false;
         ModalCloser::Arm([&] {
             HWND help = ::FindWindowW(nullptr, L"Help");
             helpText = WindowText(::GetDlgItem(help, IDC_HELP_TEXT));
+            HWND linkWindow = ::GetDlgItem(help, IDC_WEBSITE_LINK);
+            link = WindowText(linkWindow);
+            // The whole address fits in the link.
+            RECT box{};
+            ::GetClientRect(linkWindow, &box);
+            HDC dc = ::GetDC(linkWindow);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(linkWindow, WM_GETFONT, 0, 0)));
+            SIZE text{};
+            ::GetTextExtentPoint32W(dc, kMakerWebsiteShown, static_cast<int>(wcslen(kMakerWebsiteShown)), &text);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(linkWindow, dc);
+            linkFits = text.cx <= box.right;
             ::PostMessageW(help, WM_COMMAND, IDOK, 0);
         });
         if (fromSystemMenu) ::SendMessageW(window->Handle(), WM_SYSCOMMAND, 16, 0);
         else Command(CT507CtrlDlg::kHelpCommand);
         EXPECT_EQ(helpText, CAboutDlg::HelpText()) << fromSystemMenu;
+        // The link reads as the maker's address.
+        EXPECT_EQ(link, std::wstring(L"<a href=\"") + kMakerWebsite + L"\">" + kMakerWebsiteShown + L"</a>");
+        EXPECT_NE(std::wstring(kMakerWebsite).find(kMakerWebsiteShown), std::wstring::npos);
+        EXPECT_TRUE(linkFits);
     }
     const std::wstring text = CAboutDlg::HelpText();
     EXPECT_EQ(text.substr(text.size() - 2), L"\u2019.");  // no line break after the last paragraph
@@ -290,6 +433,9 @@ TEST_F(MainWindow, HelpOpensFromTheMenuAndFromTheSystemMenu)
 TEST_F(MainWindow, DisplayChangeTo4KLaysTheWindowOutAgainWithTheGraphs)
 {
     Open();
+    RECT status{};
+    ::GetWindowRect(Item(IDC_STATUS), &status);
+    ::MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&status), 2);
     screen = SIZE{3840, 2160};
     ::SendMessageW(window->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(3840, 2160));
     Settle();
@@ -302,6 +448,13 @@ TEST_F(MainWindow, DisplayChangeTo4KLaysTheWindowOutAgainWithTheGraphs)
     EXPECT_EQ(rect.right - rect.left, 464);
     EXPECT_EQ(window->Panel().SelectedLocation(), 0);
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_MODE_0)));
+    // The status text moved with the layout.
+    RECT status4K{};
+    ::GetWindowRect(Item(IDC_STATUS), &status4K);
+    ::MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&status4K), 2);
+    EXPECT_EQ(status4K.left, status.left * 2);
+    EXPECT_EQ(status4K.top, status.top * 2);
+    EXPECT_EQ(status4K.right - status4K.left, (status.right - status.left) * 2);
 }
 
 TEST_F(MainWindow, ChineseTexts)
@@ -312,11 +465,70 @@ TEST_F(MainWindow, ChineseTexts)
     EXPECT_EQ(MenuText(window->PopupMenu(), 12), L"\u56FA\u4EF6\u66F4\u65B0");
 }
 
-TEST_F(MainWindow, OtherLanguagesKeepTheTemplateTexts)
+TEST_F(MainWindow, OtherLanguagesReadEnglishAndKeepTheirCode)
 {
+    Open(L"EN");
+    const std::vector<COLORREF> englishPlate = PlatePixels();
+    ::DestroyWindow(window->Handle());
+    Open(L"ZH");
+    EXPECT_NE(PlatePixels(), englishPlate);   // the plate's pictures differ by language
+    ::DestroyWindow(window->Handle());
+
     Open(L"DE");
+    EXPECT_EQ(app.languageCode, L"DE");
+    EXPECT_EQ(WindowText(Item(IDC_TITLE)), L"LUMIVAR");
+    EXPECT_EQ(WindowText(Item(IDC_LOCATION_HEADING)), L"LOCATION");
     EXPECT_EQ(WindowText(Item(IDC_MODE_NAME_1)), L"BREATHE");
-    EXPECT_EQ(MenuText(window->PopupMenu(), 12), L"");
+    EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Device not found!");
+    EXPECT_EQ(PlatePixels(), englishPlate);
+    RECT heading{};
+    ::GetWindowRect(Item(IDC_LOCATION_HEADING), &heading);
+    ::MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&heading), 2);
+    EXPECT_EQ(heading.left, 99);
+    EXPECT_EQ(MenuText(window->PopupMenu(), 12), L"Firmware Update");
+    EXPECT_EQ(MenuText(window->PopupMenu(), 13), L"Minimize To Tray");
+    EXPECT_EQ(MenuText(window->PopupMenu(), 16), L"Help");
+
+    // The tray menu's items come once, however often it opens.
+    for (int i = 0; i < 2; ++i) {
+        ModalCloser::Arm([] { ::EndMenu(); });
+        ::SendMessageW(window->Handle(), WM_USER + 5, 128, WM_RBUTTONDOWN);
+        PumpMessages();
+    }
+    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 5);
+    EXPECT_EQ(MenuText(window->PopupMenu(), 14), L"Open");
+    EXPECT_EQ(MenuText(window->PopupMenu(), 15), L"Exit");
+}
+
+TEST_F(MainWindow, DisabledButtonsLookDisabledAtEitherSize)
+{
+    Open();
+    Click(IDC_ALL_OFF);   // all off: the mode buttons are disabled
+    for (const bool fourK : {false, true}) {
+        if (fourK) {
+            screen = SIZE{3840, 2160};
+            ::SendMessageW(window->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(3840, 2160));
+            Settle();
+        }
+        Button& mode = ButtonOf(IDC_MODE_2);
+        ASSERT_FALSE(::IsWindowEnabled(mode.Handle()));
+        EXPECT_EQ(mode.State(), Button::kNormal);
+        EXPECT_EQ(mode.CurrentSurface(), Button::Surface::kDisabled) << fourK;
+        RECT client{};
+        ::GetClientRect(mode.Handle(), &client);
+        ASSERT_EQ(BitmapSize(mode.SurfaceBitmap(Button::Surface::kDisabled)).cx, client.right);
+        if (!fourK) continue;
+        // In 4K the disabled look is the 4K picture in grey, over the whole button.
+        for (int y = 1; y < client.bottom; y += 3) {
+            for (int x = 1; x < client.right; x += 3) {
+                const Rgb normal = BitmapPixel(mode.SurfaceBitmap(Button::Surface::kNormal), x, y);
+                const int grey = static_cast<int>(0.3 * normal.red + 0.59 * normal.green + 0.11 * normal.blue + 0.5);
+                ASSERT_TRUE(NearColor(BitmapPixel(mode.SurfaceBitmap(Button::Surface::kDisabled), x, y),
+                                      {grey, grey, grey}, 3))
+                    << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(MainWindow, WithoutControllerTheStatusReadsDeviceNotFound)
@@ -474,6 +686,93 @@ TEST_F(MainWindow, DisplayScaleDividesTheFontSizes)
     dpi = 144;
     Open();
     EXPECT_FLOAT_EQ(window->DisplayScale(), 1.5f);
+}
+
+// --- following the controller
+
+TEST_F(MainWindow, RemovalAndReturnUnderANewPathAreFollowed)
+{
+    Open();
+    PumpMessagesFor(600);
+    EXPECT_TRUE(controller.ReceivedFrames().empty());   // no polling while idle
+    const std::wstring first = ControllerPath();
+
+    DeviceNotice(DBT_DEVICEREMOVECOMPLETE, L"\\\\?\\hid#vid_046d&pid_c52b#7&1a2b&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+    EXPECT_EQ(window->LinkState(), 2);   // another device: nothing to do
+
+    controller.Remove();
+    DeviceNotice(DBT_DEVICEREMOVECOMPLETE, first);
+    EXPECT_EQ(window->LinkState(), 3);
+    EXPECT_TRUE(::IsWindowVisible(Item(IDC_STATUS)));
+    EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Device not found!");
+    EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"");
+
+    controller.Return();
+    const std::wstring second = ControllerPath();
+    ASSERT_NE(second, first);
+    for (int i = 0; i < 3; ++i) DeviceNotice(DBT_DEVICEARRIVAL, second);   // one per interface and more
+    PumpMessagesFor(500);
+    EXPECT_EQ(Gets(0x00), 1u);   // connected and read once for the burst
+    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
+    EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"V 1.0.3");
+
+    controller.ForgetReceived();
+    Click(IDC_MODE_1);
+    EXPECT_EQ(controller.Location(0).Mode(), 1);   // through the new handle
+}
+
+TEST_F(MainWindow, ResumeFromSleepReconnectsOnce)
+{
+    Open();
+    controller.Remove();   // gone and back while the machine slept, with no notice
+    controller.Return();
+    ::SendMessageW(window->Handle(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    ::SendMessageW(window->Handle(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+    PumpMessagesFor(500);
+    EXPECT_EQ(Gets(0x00), 1u);
+    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"V 1.0.3");
+    controller.ForgetReceived();
+    Click(IDC_MODE_4);
+    EXPECT_EQ(controller.Location(0).Mode(), 4);
+}
+
+TEST_F(MainWindow, RequestThatFindsTheControllerGoneReconnects)
+{
+    Open();
+    controller.Remove();
+    controller.Return();
+    Click(IDC_MODE_1);   // fails on the dead handle
+    EXPECT_NE(controller.Location(0).Mode(), 1);
+    PumpMessagesFor(500);
+    EXPECT_EQ(Gets(0x00), 1u);
+    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
+    controller.ForgetReceived();
+    Click(IDC_MODE_1);
+    EXPECT_EQ(controller.Location(0).Mode(), 1);
+
+    // Gone for good: the reconnection finds nothing and says so.
+    controller.Remove();
+    Click(IDC_MODE_2);
+    PumpMessagesFor(500);
+    EXPECT_EQ(window->LinkState(), 3);
+    EXPECT_TRUE(::IsWindowVisible(Item(IDC_STATUS)));
+}
+
+TEST_F(MainWindow, NoticesDuringAFirmwareUpdateAreLeftToItsDialog)
+{
+    Open();
+    window->SetLinkState(1);
+    controller.Remove();
+    DeviceNotice(DBT_DEVICEREMOVECOMPLETE, L"\\\\?\\hid#vid_04d9&pid_8008#1&2&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+    controller.Return();
+    DeviceNotice(DBT_DEVICEARRIVAL, ControllerPath());
+    PumpMessagesFor(500);
+    EXPECT_EQ(window->LinkState(), 1);
+    EXPECT_TRUE(controller.ReceivedFrames().empty());
+    EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
 }
 
 }  // namespace

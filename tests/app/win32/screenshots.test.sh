@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the main window as a user sees it: the demo program (the real program
-# on the simulated Kadu) in English and Chinese, on a normal and on a 3840 x 2160
-# screen. Saved as build artefacts in BUILD_DIR/screenshots; fails when the window does
-# not appear at its size or shows an empty picture.
+# on the simulated Kadu) in English, Chinese and German (which reads English), on a
+# normal and on a 3840 x 2160 screen. Saved as build artefacts in BUILD_DIR/screenshots;
+# fails when the window does not appear at its size, shows an empty picture, or the
+# German window does not look like the English one.
 #   screenshots.test.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -25,7 +26,7 @@ run_on_screen() {  # width height tag
 
   local expected=800x600
   [[ $tag == 4k ]] && expected=1600x1200
-  for language in EN ZH; do
+  for language in EN ZH DE; do
     local folder shot window size colours
     folder=$(mktemp -d)
     cp "$build/bin/T507CtrlDemo.exe" "$folder/"
@@ -59,6 +60,16 @@ run_on_screen() {  # width height tag
     wait "$program" 2>/dev/null
     rm -rf "$folder"
   done
+  local english="$shots/main-EN-$tag.png" german="$shots/main-DE-$tag.png" differing
+  if [[ -f "$english" && -f "$german" ]]; then
+    differing=$(compare -metric AE -fuzz 3% "$english" "$german" null: 2>&1)
+    if [[ "${differing%% *}" =~ ^[0-9]+$ && "${differing%% *}" -le 50 ]]; then
+      echo "ok: the German window shows the English texts ($tag, $differing pixels differ)"
+    else
+      echo "FAILED: $german differs from $english in $differing pixels"
+      failed=1
+    fi
+  fi
   wineserver -k >/dev/null 2>&1
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null

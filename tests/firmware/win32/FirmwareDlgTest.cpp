@@ -328,7 +328,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    L"Succeed to upgrade FW!", L"Bytes", L"Reconnect device..."},
                       LanguageCase{L"ZH", L"请选择一个固件", L"请谨慎操作! 固件更新时不要关闭计算机.", L"注意",
                                    L"固件更新成功!", L"字节", L"重新连接设备..."},
-                      LanguageCase{L"FR", L"", L"", L"", L"", L"", L""}),
+                      // Any other language reads the English texts.
+                      LanguageCase{L"FR", L"Please select a firmware",
+                                   L"Please don't shutdown computer when update firmware.", L"Notice",
+                                   L"Succeed to upgrade FW!", L"Bytes", L"Reconnect device..."}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) {
         return std::string(info.param.code, info.param.code + 2);
     });
@@ -626,8 +629,9 @@ TEST(LanguageText, PairsOfTheStringTable)
 {
     EXPECT_EQ(FirmwareText(L"EN", IDS_FW_RESET_EN), L"Reset device to FW upgrade mode...");
     EXPECT_EQ(FirmwareText(L"ZH", IDS_FW_RESET_EN), L"重启设备进入固件更新模式...");
-    EXPECT_EQ(FirmwareText(L"en", IDS_FW_RESET_EN), L"");
-    EXPECT_EQ(FirmwareText(L"", IDS_FW_RESET_EN), L"");
+    EXPECT_EQ(FirmwareText(L"en", IDS_FW_RESET_EN), L"Reset device to FW upgrade mode...");
+    EXPECT_EQ(FirmwareText(L"DE", IDS_FW_RESET_EN), L"Reset device to FW upgrade mode...");
+    EXPECT_EQ(FirmwareText(L"", IDS_FW_RESET_EN), L"Reset device to FW upgrade mode...");
 }
 
 TEST(FirmwarePrompts, FilterOfAllFilesEndsInTwoNuls)

@@ -82,16 +82,31 @@ TEST_F(ProgramRun, StoredValuesAreNormalised)
     program.Close();
 }
 
-TEST_F(ProgramRun, SecondCopyEndsSilentlyButAnotherNameRunsBeside)
+// Waits up to five seconds for the window to be shown or hidden.
+bool BecomesVisible(HWND window, bool visible)
 {
+    for (int i = 0; i < 50; ++i) {
+        if ((::IsWindowVisible(window) != FALSE) == visible) return true;
+        ::Sleep(100);
+    }
+    return false;
+}
+
+TEST_F(ProgramRun, SecondCopyBringsTheFirstOutOfTheTrayAndEnds)
+{
+    WriteFile(Settings(), "[Settings]\r\nLanguage=EN\r\nMinToTray=1\r\n");
     Program first(folder.Path(), L"T507Ctrl.exe");
-    ASSERT_NE(first.WaitForWindow(L"Error"), nullptr);
+    HWND main = first.OpenMainWindow();
+    ASSERT_NE(main, nullptr);
+    ::PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(BecomesVisible(main, false));   // in the tray
 
     Program second(folder.Path(), L"T507Ctrl.exe");
     ASSERT_TRUE(second.Started());
     EXPECT_TRUE(second.Exited(10000));
-    EXPECT_EQ(second.FindWindowOf(L"Error"), nullptr);
-    EXPECT_EQ(second.FindWindowOf(L"Lumivar utility"), nullptr);
+    EXPECT_TRUE(BecomesVisible(main, true));
+    EXPECT_FALSE(::IsIconic(main));
+    EXPECT_FALSE(first.Exited(0));
 
     Program renamed(folder.Path(), L"T507CtrlCopy.exe");
     EXPECT_NE(renamed.WaitForWindow(L"Error"), nullptr);

@@ -290,14 +290,62 @@ TEST_F(ButtonTest, DoubleClickCountsAsTwoClicks)
     EXPECT_EQ(dialog.Clicks(IDC_DEFAULT), 2);
 }
 
-TEST_F(ButtonTest, ReleaseOutsideFlipsAToggleWithoutAClick)
+TEST_F(ButtonTest, ReleaseOutsideNeitherClicksNorFlipsAToggle)
 {
     LoadToggleButtonImages(button, folder.Path(), L"MODE", kX, kY, false);
     Paint();
     Mouse(WM_LBUTTONDOWN, 3, 3);
     Mouse(WM_LBUTTONUP, kWidth + 20, kHeight + 20);
-    EXPECT_EQ(button.State(), Button::kSelected);
+    EXPECT_EQ(button.State(), Button::kNormal);
+    Mouse(WM_LBUTTONDOWN, 3, 3);
+    Mouse(WM_LBUTTONUP, -1, 3);
+    EXPECT_EQ(button.State(), Button::kNormal);
     EXPECT_EQ(dialog.Clicks(IDC_DEFAULT), 0);
+    Mouse(WM_LBUTTONDOWN, 3, 3);
+    Mouse(WM_LBUTTONUP, kWidth - 1, kHeight - 1);
+    EXPECT_EQ(button.State(), Button::kSelected);
+    EXPECT_EQ(dialog.Clicks(IDC_DEFAULT), 1);
+}
+
+TEST_F(ButtonTest, DisabledWindowShowsTheDisabledLookWhateverItsState)
+{
+    LoadToggleButtonImages(button, folder.Path(), L"MODE", kX, kY, true);
+    Paint();
+    const int x = 6;
+    const int y = 4;
+    for (const int32_t state : {Button::kNormal, Button::kSelected}) {
+        button.SetButtonState(state);
+        ::EnableWindow(button.Handle(), FALSE);
+        ::UpdateWindow(button.Handle());   // disabling alone repaints it
+        EXPECT_EQ(button.CurrentSurface(), Button::Surface::kDisabled) << state;
+        EXPECT_TRUE(NearColor(WindowPixel(button.Handle(), x, y), Surface(Button::Surface::kDisabled, x, y), 0))
+            << state;
+        ::EnableWindow(button.Handle(), TRUE);
+        ::UpdateWindow(button.Handle());
+        EXPECT_NE(button.CurrentSurface(), Button::Surface::kDisabled) << state;
+        EXPECT_FALSE(NearColor(WindowPixel(button.Handle(), x, y), Surface(Button::Surface::kDisabled, x, y), 0))
+            << state;
+    }
+}
+
+TEST_F(ButtonTest, LayoutWithoutDisabledFileGreysTheNewPictureAtItsSize)
+{
+    // The 4K layout after a normal one: twice the size, no disabled file of its own.
+    ASSERT_TRUE(WritePng(Png(L"MODE_4K"), kWidth * 2, kHeight * 2, [](int x, int y) { return NormalPixel(x / 2, y / 2); }));
+    ASSERT_TRUE(WritePng(Png(L"MODE_4K_HOVER"), kWidth * 2, kHeight * 2, [](int, int) { return 0xFF102030u; }));
+    ASSERT_TRUE(WritePng(Png(L"MODE_4K_DISABLE"), kWidth * 2, kHeight * 2, [](int, int) { return 0xFF808080u; }));
+    LoadButtonImages(button, folder.Path(), L"MODE", kX, kY, true);
+    Paint();
+    LoadButtonImages(button, folder.Path(), L"MODE_4K", kX, kY, false);
+    Paint();
+    RECT client{};
+    ::GetClientRect(button.Handle(), &client);
+    ASSERT_EQ(client.right, kWidth * 2);
+    EXPECT_EQ(BitmapSize(button.SurfaceBitmap(Button::Surface::kDisabled)).cx, kWidth * 2);
+    for (const POINT p : {POINT{3, 3}, POINT{kWidth + 5, kHeight + 3}, POINT{kWidth * 2 - 1, kHeight * 2 - 1}}) {
+        const Rgb normal = Channels(NormalPixel(p.x / 2, p.y / 2));
+        EXPECT_TRUE(NearColor(Surface(Button::Surface::kDisabled, p.x, p.y), Grey(normal))) << p.x << "," << p.y;
+    }
 }
 
 }  // namespace

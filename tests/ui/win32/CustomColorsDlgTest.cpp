@@ -126,6 +126,56 @@ TEST(CustomColorsDlg, ShowsTheWheelAndMarksThePick)
     ASSERT_EQ(open.colors.size(), 2u);
 }
 
+// Counts the window-move loops started for one window of this thread.
+class MoveLoopCounter {
+public:
+    explicit MoveLoopCounter(HWND window)
+    {
+        window_ = window;
+        count_ = 0;
+        hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~MoveLoopCounter() { ::UnhookWindowsHookEx(hook_); }
+    int Count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->hwnd == window_ && call->message == WM_SYSCOMMAND &&
+            (call->wParam & 0xFFF0) == SC_MOVE) {
+            ++count_;
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND window_ = nullptr;
+    static inline int count_ = 0;
+    HHOOK hook_ = nullptr;
+};
+
+TEST(CustomColorsDlg, DraggingOnTheWheelPicksOnAndOnlyTheBackgroundMovesTheWindow)
+{
+    OpenDialog open(0.5);
+    ASSERT_TRUE(open.Open());
+    HWND window = open.dialog.Handle();
+    MoveLoopCounter moves(window);
+
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(550, 250));
+    ::PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(475, 250));
+    ::PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(600, 250));   // off the wheel: no pick
+    ::PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(250, 250));
+    ::PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(250, 250));
+    ::PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(400, 100));            // released: no pick
+    PumpMessages();
+    EXPECT_EQ(moves.Count(), 0);
+    EXPECT_EQ(open.colors, (std::vector<ChannelBytes>{{127, 0, 0}, {127, 63, 63}, {0, 127, 127}}));
+    EXPECT_EQ(open.Values(), L"0,127,127");
+
+    open.Click(100, 450);   // the background below the wheel
+    EXPECT_EQ(moves.Count(), 1);
+    EXPECT_EQ(open.colors.size(), 3u);
+}
+
 struct LanguageCase {
     const wchar_t* code;
     const wchar_t* title;
