@@ -138,8 +138,7 @@ void FirmwareDlg::OnProgress(WPARAM code, LPARAM value)
         StartVerifying();
         break;
     case FirmwareManager::kFailed:
-        prompts_.Show(Handle(), Text(IDS_FW_FAILED_EN), Text(IDS_NOTICE_EN), MB_OK);
-        EndDialog(IDCANCEL);
+        Fail(IDS_FW_FAILED_EN);
         break;
     default:
         break;

@@ -101,6 +101,16 @@ const StringResource kStrings[] = {
     {177, L"蓝"},
     {178, L"RETURN"},
     {179, L"返回"},
+    {180, L"Can not read the firmware file!"},
+    {181, L"无法读取固件文件!"},
+    {182, L"The firmware file is empty!"},
+    {183, L"固件文件是空的!"},
+    {184, L"The firmware file is larger than 1 MB!"},
+    {185, L"固件文件超过 1 MB!"},
+    {186, L"The device won't work until an update completes. Cancel?"},
+    {187, L"固件更新完成前设备将无法工作。确定取消吗?"},
+    {188, L"Firmware update needed!"},
+    {189, L"需要更新固件!"},
 };
 
 struct BitmapResource {
@@ -162,7 +172,7 @@ TEST_P(ResourceTest, EveryStringInBothLanguages)
     // Nothing else around the table.
     const wchar_t* text = nullptr;
     EXPECT_EQ(::LoadStringW(module_, 100, reinterpret_cast<LPWSTR>(&text), 0), 0);
-    EXPECT_EQ(::LoadStringW(module_, 180, reinterpret_cast<LPWSTR>(&text), 0), 0);
+    EXPECT_EQ(::LoadStringW(module_, 190, reinterpret_cast<LPWSTR>(&text), 0), 0);
 }
 
 TEST_P(ResourceTest, SettingsTemplateIsElevenBytesWithALineFeed)
