@@ -2,9 +2,12 @@
 
 #include "FuzzInput.h"
 
+#include "link/HidRaw.h"
 #include "link/HidServices.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,20 +91,23 @@ public:
     }
 
     // Script: one byte per report. 0xFC is a time-out, 0xFD a failure, 0xFE and 0xFF a
-    // whole report; anything else is the number of bytes received (cut to the length
-    // asked for), which follow in the script. An exhausted script times out.
+    // whole report (the interface's input length, or the buffer when smaller); anything
+    // else is the number of bytes received (cut to a whole report), which follow in the
+    // script. An exhausted script times out.
     Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t /*timeoutMs*/, size_t& received) override
     {
         FUZZ_CHECK(handle == kHandle && openHandles_ > 0);
         FUZZ_CHECK(report != nullptr);
-        // The transport asks for its reports, never for more than they can be.
-        FUZZ_CHECK(length <= inputLength_);
+        // Never more than the transport's receive buffer (an overrun there would stay
+        // inside the transport object, unseen by the sanitizer).
+        FUZZ_CHECK(length <= HidDevice::kReceiveBufferSize);
         received = 0;
         if (script_.Empty()) return Io::kTimedOut;
         const uint8_t control = script_.Byte();
         if (control == 0xFC) return Io::kTimedOut;
         if (control == 0xFD) return Io::kFailed;
-        const size_t n = control >= 0xFE || control > length ? length : control;
+        const size_t whole = std::min<size_t>(length, inputLength_);
+        const size_t n = control >= 0xFE || control > whole ? whole : control;
         const std::vector<uint8_t> bytes = script_.Bytes(n);
         // The whole buffer the transport offered is written (a slice cut short by the
         // end of the script is padded with zeros): the sanitizer sees it all.
