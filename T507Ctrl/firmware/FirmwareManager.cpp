@@ -94,7 +94,9 @@ int32_t FirmwareManager::Run()
     int32_t ok = 1;
 
     pauses_.Sleep(kBeforeBlocksMs);
-    const size_t blockSize = link_->Info().MaxPayload();
+    // A block is also one frame: from a controller that takes more than a frame can
+    // carry, it gets the largest block a frame holds.
+    const size_t blockSize = std::min<size_t>(link_->Info().MaxPayload(), Frame::kMaxBuildPayload);
     // A block without room for data would never move the download on.
     if (blockSize <= kCrcBytes) return 0;
     const size_t dataPerBlock = blockSize - kCrcBytes;

@@ -52,7 +52,7 @@ void DebugTrace(const wchar_t* format, const wchar_t* sourceFile, int line, ...)
 
     // The prefix is formatted on its own, so a '%' in a file name cannot upset it.
     std::wstring text = sourceFile != nullptr ? sourceFile : L"";
-    char number[16];
+    char number[24];   // room for "(-2147483648) : "
     std::snprintf(number, sizeof number, "(%d) : ", line);
     AppendAscii(text, number);
 

@@ -1,6 +1,7 @@
 #include "FirmwareStack.h"
 
 #include "firmware/Crc16.h"
+#include "link/Frame.h"
 
 #include <algorithm>
 #include <functional>
@@ -375,6 +376,38 @@ TEST_F(TinyBlockTest, UpgradeCodeWithoutRoomForDataIsRefusedAndNeverGetsAnEmptyB
     EXPECT_TRUE(FramesWith(0x83).empty());
     EXPECT_TRUE(FramesWith(0xFF).empty());
     EXPECT_EQ(progress.Reports().back().code, FirmwareManager::kFailed);
+}
+
+class FrameSizedBlockTest : public FirmwareStack {
+protected:
+    FrameSizedBlockTest() : FirmwareStack(WithMaxPayload(0xFFFF)) {}
+};
+
+// A maxPayload beyond what one frame carries: the blocks are the largest a frame holds,
+// not blocks that can never be built (which failed every file larger than one block).
+TEST_F(FrameSizedBlockTest, BlocksAreCutToTheLargestFrameWhenTheControllerTakesMore)
+{
+    const Bytes image = Image(70000, "4.5.6");
+    EnterUpgradeMode();
+    RunUpdate(image);
+    EXPECT_EQ(progress.Reports().back().code, FirmwareManager::kSucceeded);
+
+    // The block frames as they left the program, put together from its output reports.
+    std::vector<size_t> blockPayloads;
+    Bytes sent;
+    Bytes frame;
+    for (const SimReceivedReport& report : controller.ReceivedReports()) {
+        frame.insert(frame.end(), report.bytes.begin() + 3, report.bytes.begin() + 3 + report.bytes[1]);
+        if (report.bytes[2] != 0) continue;
+        if (frame.size() > 11 && frame[6] == 0x83) {
+            blockPayloads.push_back(frame.size() - 11);
+            sent.insert(sent.end(), frame.begin() + 9, frame.end() - 4);   // without CRC and FF 55
+        }
+        frame.clear();
+    }
+    const size_t perBlock = Frame::kMaxBuildPayload - 2;
+    EXPECT_EQ(blockPayloads, (std::vector<size_t>{Frame::kMaxBuildPayload, 70000 - perBlock + 2}));
+    EXPECT_EQ(sent, image);
 }
 
 TEST_F(FirmwareStack, OnlyAControllerInItsUpgradeCodeWithRoomForDataTakesBlocks)

@@ -2,6 +2,8 @@
 
 #include "link/DebugTrace.h"
 
+#include <limits>
+
 namespace {
 
 using namespace linktest;
@@ -13,11 +15,14 @@ TEST(DebugTrace, PrefixesFileAndLineToTheFormattedText)
     DebugTrace(L"ReadMaxRGBSettings,location:%u,r:%u,g:%u,B:%u\r\n", L"T507CtrlDlg.cpp", 7, 1u, 0u, 255u, 0u);
     DebugTrace(L"name:%ls\r\n", L"100%(odd).cpp", 1, L"wide");
     DebugTrace(L"H:%f\r\n", L"x.cpp", 2, 0.5);
+    // The widest line number keeps the whole " : " separator.
+    DebugTrace(L"n\r\n", L"x.cpp", std::numeric_limits<int>::min());
     EXPECT_EQ(trace.Lines(), (std::vector<std::wstring>{
                                  L"T507CtrlDlg.cpp(412) : dpi:144\r\n",
                                  L"T507CtrlDlg.cpp(7) : ReadMaxRGBSettings,location:1,r:0,g:255,B:0\r\n",
                                  L"100%(odd).cpp(1) : name:wide\r\n",
                                  L"x.cpp(2) : H:0.500000\r\n",
+                                 L"x.cpp(-2147483648) : n\r\n",
                              }));
 }
 
