@@ -240,11 +240,7 @@ TEST_F(LightingPanelTest, ControllerAbsentShowsDeviceNotFound)
 
 TEST_F(LightingPanelTest, ControllerLeftInItsUpgradeCodeIsRestarted)
 {
-    manager.Connect(0);
-    const uint8_t upgrade[] = {0x00, 0x10};
-    manager.Controller()->Send(0x02, upgrade, 2);
-    manager.Disconnect();
-    clock.Advance(5000);
+    SendIntoUpgradeCode();
     ASSERT_TRUE(controller.InUpgradeCode());
 
     int32_t linkState = LightingPanel::kLinkReady;
@@ -263,11 +259,7 @@ class HalfWrittenController : public LightingPanelTest {
 protected:
     void CutAnUpdateShort()
     {
-        manager.Connect(0);
-        const uint8_t upgrade[] = {0x00, 0x10};
-        manager.Controller()->Send(0x02, upgrade, 2);
-        manager.Disconnect();
-        clock.Advance(5000);
+        SendIntoUpgradeCode();
         manager.Connect(0);
         const uint8_t key = 0x10;
         manager.Controller()->Send(0x82, &key, 1);   // begin download: the firmware is erased
@@ -341,11 +333,7 @@ protected:
 
 TEST_F(ControllerSlowOutOfItsUpgradeCode, ReconnectThatFailsShowsDeviceNotFound)
 {
-    manager.Connect(0);
-    const uint8_t upgrade[] = {0x00, 0x10};
-    manager.Controller()->Send(0x02, upgrade, 2);
-    manager.Disconnect();
-    clock.Advance(5000);
+    SendIntoUpgradeCode();
     ASSERT_TRUE(controller.InUpgradeCode());
 
     int32_t linkState = LightingPanel::kLinkReady;

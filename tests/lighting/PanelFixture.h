@@ -108,6 +108,17 @@ protected:
         Forget();
     }
 
+    // What a firmware update does first: the controller restarts into its upgrade code,
+    // and is back there once its restart is over.
+    void SendIntoUpgradeCode()
+    {
+        manager.Connect(0);
+        const uint8_t upgrade[] = {0x00, 0x10};
+        manager.Controller()->Send(0x02, upgrade, 2);
+        manager.Disconnect();
+        clock.Advance(5000);
+    }
+
     void Forget()
     {
         controller.ForgetReceived();
