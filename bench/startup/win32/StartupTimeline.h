@@ -11,7 +11,7 @@
 // The start-up timeline of the bench build of T507CtrlDemo.exe: each step's time since the
 // process was created, once per step, appended to the file LUMIVAR_TIMELINE names
 // (stderr without it). Hooks only the hardware callbacks the
-// program already calls on its way to the first idle loop.
+// program already calls on its way to the first idle loop (which the probe reports).
 namespace startup_timeline {
 
 inline double MillisecondsSinceProcessCreation()
@@ -37,14 +37,6 @@ inline void Mark(const char* step)
     if (out != nullptr) std::fclose(out);
 }
 
-// A timer message comes only when no other message, paints included, is waiting:
-// its arrival marks the first idle loop.
-inline void CALLBACK FirstIdle(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    ::KillTimer(nullptr, timer);
-    Mark("first idle: window painted, queue empty");
-}
-
 inline void Attach(Hardware& hardware)
 {
     Mark("wWinMain");
@@ -60,7 +52,6 @@ inline void Attach(Hardware& hardware)
         Mark("layout done, pictures loaded, connect timer armed");
         if (inner) inner(window);
         Mark("simulated Kadu window beside it");
-        ::SetTimer(nullptr, 0, 0, FirstIdle);
     };
 }
 
