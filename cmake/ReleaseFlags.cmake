@@ -2,7 +2,10 @@
 # Kept here alone so that size work on the shipped program changes one file.
 # Static linking applies to every configuration (top-level CMakeLists.txt).
 set(LUMIVAR_RELEASE_COMPILE_OPTIONS -O2 -ffunction-sections -fdata-sections)
-set(LUMIVAR_RELEASE_LINK_OPTIONS -s -Wl,--gc-sections)
+# Sections aligned to pages in the file as in memory: Wine then maps the image
+# instead of copying it whole, and the untouched pages (most of the skin bitmaps)
+# stay out of the working set.
+set(LUMIVAR_RELEASE_LINK_OPTIONS -s -Wl,--gc-sections -Wl,--file-alignment,0x1000)
 
 # CMake's own Release default is -O3; the options above decide instead.
 set(CMAKE_C_FLAGS_RELEASE "-DNDEBUG")

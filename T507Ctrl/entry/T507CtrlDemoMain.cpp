@@ -13,6 +13,10 @@
 
 #include <windows.h>
 
+#ifdef LUMIVAR_STARTUP_TIMELINE
+#include "StartupTimeline.h"   // the bench build only: bench/startup/timeline
+#endif
+
 // The lighting utility on a simulated Kadu: a lighting controller on a simulated HID
 // bus, simulated fan, CPU and GPU sensors. The controller keeps its lighting in a file
 // beside the program from one run to the next. Beside the main window, a window shows
@@ -36,6 +40,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     SystemPauses pauses;
     Hardware hardware{hid, ports, gpu, pauses, MeasureDesktop, WindowDpi,
                       [&lights](HWND window) { lights.Attach(window); }};
+#ifdef LUMIVAR_STARTUP_TIMELINE
+    startup_timeline::Attach(hardware);
+#endif
 
     CT507CtrlApp app(instance);
     const int exitCode = app.Run(hardware);

@@ -1,6 +1,8 @@
 #include <windows.h>
 
-// The yardstick: the least a Win32 program does to show and paint a window.
+// The yardstick: the least a Win32 program does to show and paint a window. Built a
+// second time with MINIMAL_WINDOW_BUTTON (and a common-controls manifest) it also holds
+// one push button of that id, to tell what such a control costs while idle.
 namespace {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -33,6 +35,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     RegisterClassW(&windowClass);
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Minimal", WS_POPUP | WS_VISIBLE, 100, 100, 800,
                                   600, nullptr, nullptr, instance, nullptr);
+#ifdef MINIMAL_WINDOW_BUTTON
+    // The same kind of control as the colour plate: a common-controls push button.
+    CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 300, 200, 200, 150, window,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(MINIMAL_WINDOW_BUTTON)), instance, nullptr);
+#endif
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     MSG message;

@@ -18,6 +18,13 @@ struct Win32HidServices::Watch {
     UniqueDeviceNotification registration;
 };
 
+struct Win32HidServices::Scan {
+    GUID guid{};
+    UniqueDeviceInfoList list;
+    uint32_t nextMember = 0;   // the member the scan asks for next
+    ULONGLONG madeAt = 0;      // GetTickCount64 when the list was taken
+};
+
 namespace {
 
 GUID HidClassGuid()
@@ -62,21 +69,35 @@ Win32HidServices::OpenInterface* Win32HidServices::Find(Handle handle)
 
 bool Win32HidServices::InterfacePath(uint32_t memberIndex, std::wstring& path)
 {
-    GUID guid = HidClassGuid();
-    UniqueDeviceInfoList list(::SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-    if (!list) return false;
+    // A list older than this is never reused, even by a scan left unfinished.
+    constexpr ULONGLONG kListLifetimeMs = 1000;
+    std::lock_guard<std::mutex> lock(scanMutex_);
+    const ULONGLONG now = ::GetTickCount64();
+    if (memberIndex == 0 || !scan_ || memberIndex < scan_->nextMember || now - scan_->madeAt > kListLifetimeMs) {
+        auto fresh = std::make_unique<Scan>();
+        fresh->guid = HidClassGuid();
+        fresh->list.Reset(
+            ::SetupDiGetClassDevsW(&fresh->guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+        fresh->madeAt = now;
+        scan_.reset();
+        if (!fresh->list) return false;
+        scan_ = std::move(fresh);
+    }
+    Scan& scan = *scan_;
+    scan.nextMember = memberIndex + 1;
 
     SP_DEVICE_INTERFACE_DATA data{};
     data.cbSize = sizeof data;
-    if (!::SetupDiEnumDeviceInterfaces(list.Get(), nullptr, &guid, memberIndex, &data)) return false;
+    // Past the last member the list stays: callers go on asking up to their own limit.
+    if (!::SetupDiEnumDeviceInterfaces(scan.list.Get(), nullptr, &scan.guid, memberIndex, &data)) return false;
 
     DWORD size = 0;
-    ::SetupDiGetDeviceInterfaceDetailW(list.Get(), &data, nullptr, 0, &size, nullptr);
+    ::SetupDiGetDeviceInterfaceDetailW(scan.list.Get(), &data, nullptr, 0, &size, nullptr);
     if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return false;
     std::vector<DWORD> storage(size / sizeof(DWORD) + 1);   // DWORD-aligned, as the record wants
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (!::SetupDiGetDeviceInterfaceDetailW(list.Get(), &data, detail, size, nullptr, nullptr)) return false;
+    if (!::SetupDiGetDeviceInterfaceDetailW(scan.list.Get(), &data, detail, size, nullptr, nullptr)) return false;
     path = detail->DevicePath;
     return true;
 }

@@ -30,8 +30,15 @@ public:
 private:
     struct OpenInterface;
     struct Watch;
+    struct Scan;
     // The open interface behind a handle this object gave out, or null.
     OpenInterface* Find(Handle handle);
+
+    // One device list serves a whole scan (member 0, 1, 2, ...) instead of a fresh list
+    // per member; a scan starting again at 0, going back, or older than a second takes
+    // a fresh one.
+    std::mutex scanMutex_;
+    std::unique_ptr<Scan> scan_;
 
     std::mutex mutex_;
     std::map<Handle, std::unique_ptr<OpenInterface>> open_;

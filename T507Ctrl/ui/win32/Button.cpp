@@ -240,9 +240,15 @@ LRESULT Button::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (images_[kNormalImage]) return TRUE;  // the surface covers the whole button
         break;
     case WM_MOUSEMOVE:
+        // The first move over the button shows the hover picture; only the leave is
+        // tracked, as a hover timer would wake the program while the pointer rests.
         if (!tracking_) {
-            TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, Handle(), 1};
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};
             tracking_ = ::TrackMouseEvent(&track) != FALSE;
+            if (tracking_) {
+                hover_ = true;
+                Invalidate();
+            }
         }
         break;
     case WM_MOUSEHOVER:

@@ -5,7 +5,8 @@
 
 #include "ui/win32/GdiPlus.h"
 
-// Owns one GDI+ bitmap, absent until a load succeeds.
+// Holds one GDI+ bitmap, absent until a load succeeds. Bitmaps loaded from the same
+// unchanged file are one decoded bitmap shared by every holder, only ever drawn from.
 class GdiPlusBitmap {
 public:
     GdiPlusBitmap() = default;
@@ -13,7 +14,8 @@ public:
     GdiPlusBitmap(const GdiPlusBitmap&) = delete;
     GdiPlusBitmap& operator=(const GdiPlusBitmap&) = delete;
 
-    // Drops what is held and decodes the file; true exactly when GDI+ succeeded.
+    // Drops what is held and takes the file's picture, decoding it unless another
+    // holder already has it; true exactly when GDI+ succeeded.
     bool Load(const std::wstring& path);
     void Reset() { bitmap_.reset(); }
 
@@ -26,7 +28,7 @@ protected:
     void Take(std::unique_ptr<Gdiplus::Bitmap> bitmap);
 
 private:
-    std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+    std::shared_ptr<Gdiplus::Bitmap> bitmap_;
 };
 
 // A GDI+ bitmap that may also come from a bitmap resource of the program.

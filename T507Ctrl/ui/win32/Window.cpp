@@ -15,9 +15,17 @@ constexpr wchar_t kObjectProperty[] = L"Lumivar.Window";
 thread_local UniqueHook messageHook;
 thread_local int attachedWindows = 0;
 
+// Only double clicks are rewritten before dispatch; every other message skips the
+// walk up the parents, which costs a property lookup per window.
+bool SeenBeforeDispatch(UINT message)
+{
+    return message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK ||
+           message == WM_XBUTTONDBLCLK;
+}
+
 LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HC_ACTION && wParam == PM_REMOVE) {
+    if (code == HC_ACTION && wParam == PM_REMOVE && SeenBeforeDispatch(reinterpret_cast<MSG*>(lParam)->message)) {
         MSG* message = reinterpret_cast<MSG*>(lParam);
         for (HWND window = message->hwnd; window != nullptr; window = ::GetParent(window)) {
             if (Window* object = Window::FromHandle(window); object != nullptr && object->PreTranslateMessage(message)) {

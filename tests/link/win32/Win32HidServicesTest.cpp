@@ -1,4 +1,5 @@
 #include "sim/RecordingPauses.h"
+#include "base/win32/DeviceHandles.h"
 #include "link/BrymoUsbDev.h"
 #include "link/DeviceManager.h"
 #include "link/HidRaw.h"
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,58 @@ TEST(Win32HidServices, EnumerationWithoutControllerFindsNoDevice)
     DeviceSerial slots[1];
     EXPECT_EQ(HidCountDevices(hid, 0x04D9, 0x8008, slots, 1), 0);
     EXPECT_EQ(HidCountInterfaces(hid, 0x04D9, 0x8008, 1), 0);
+}
+
+// The interface path at one member from a list of its own, as every member once took.
+bool PathFromOwnList(uint32_t member, std::wstring& path)
+{
+    GUID guid{};
+    ::HidD_GetHidGuid(&guid);
+    UniqueDeviceInfoList list(::SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!list) return false;
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = sizeof data;
+    if (!::SetupDiEnumDeviceInterfaces(list.Get(), nullptr, &guid, member, &data)) return false;
+    DWORD size = 0;
+    ::SetupDiGetDeviceInterfaceDetailW(list.Get(), &data, nullptr, 0, &size, nullptr);
+    if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return false;
+    std::vector<DWORD> storage(size / sizeof(DWORD) + 1);
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+    if (!::SetupDiGetDeviceInterfaceDetailW(list.Get(), &data, detail, size, nullptr, nullptr)) return false;
+    path = detail->DevicePath;
+    return true;
+}
+
+// Each member's answer, up to and past the last one, as the device lookups ask.
+std::vector<std::wstring> Scan(Win32HidServices& hid, uint32_t members)
+{
+    std::vector<std::wstring> answers;
+    for (uint32_t member = 0; member < members; ++member) {
+        std::wstring path = L"(unchanged)";
+        answers.push_back(hid.InterfacePath(member, path) ? path : L"(end)");
+    }
+    return answers;
+}
+
+TEST(Win32HidServices, OneListPerScanGivesTheSamePathsAndEnd)
+{
+    constexpr uint32_t kMembers = 129;   // what the lookups ask: 0 .. 128
+    std::vector<std::wstring> expected;
+    for (uint32_t member = 0; member < kMembers; ++member) {
+        std::wstring path;
+        expected.push_back(PathFromOwnList(member, path) ? path : L"(end)");
+    }
+    Win32HidServices hid;
+    EXPECT_EQ(Scan(hid, kMembers), expected);
+    // A second scan, one broken off and started again, and a lone member asked out of
+    // turn all answer as a list of their own would.
+    EXPECT_EQ(Scan(hid, kMembers), expected);
+    Scan(hid, 3);
+    EXPECT_EQ(Scan(hid, kMembers), expected);
+    std::wstring path;
+    EXPECT_EQ(hid.InterfacePath(2, path) ? path : L"(end)", expected[2]);
+    EXPECT_EQ(hid.InterfacePath(1, path) ? path : L"(end)", expected[1]);
 }
 
 TEST(Win32HidServices, TransportFailsCleanlyWithoutController)

@@ -234,6 +234,30 @@ TEST_F(ButtonTest, WindowShowsTheSurfaceOfItsState)
     Mouse(WM_LBUTTONUP, x, y);
 }
 
+TEST_F(ButtonTest, FirstMoveShowsHoverAndTheTrackedLeaveEndsIt)
+{
+    LoadButtonImages(button, folder.Path(), L"MODE", kX, kY, false);
+    Paint();
+    RECT box{};
+    ::GetWindowRect(button.Handle(), &box);
+    ASSERT_TRUE(::SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+
+    // The hover picture comes with the first move, not after a hover time.
+    ::SendMessageW(button.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_TRUE(button.IsHovered());
+    EXPECT_EQ(button.CurrentSurface(), Button::Surface::kNormalHover);
+
+    // The pointer goes: the system reports the leave it was asked to track.
+    ASSERT_TRUE(::SetCursorPos(box.right + 40, box.bottom + 40));
+    const DWORD start = ::GetTickCount();
+    while (button.IsHovered() && ::GetTickCount() - start < 3000) {
+        PumpMessages();
+        ::Sleep(10);
+    }
+    EXPECT_FALSE(button.IsHovered());
+    EXPECT_EQ(button.CurrentSurface(), Button::Surface::kNormal);
+}
+
 TEST_F(ButtonTest, PressedSurfaceStaysWhileTheButtonIsHeldOutside)
 {
     LoadButtonImages(button, folder.Path(), L"MODE", kX, kY, false);

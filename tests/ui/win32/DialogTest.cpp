@@ -124,4 +124,37 @@ TEST(GdiPlusBitmap, LoadsFilesAndBitmapResources)
     EXPECT_EQ(bitmap.Width(), 0);
 }
 
+TEST(GdiPlusBitmap, AnUnchangedFileIsDecodedOnceForAllItsHolders)
+{
+    TemporaryFolder folder;
+    const std::wstring first = folder.Path() + L"first.png";
+    const std::wstring second = folder.Path() + L"second.png";
+    ASSERT_TRUE(WritePng(first, 2, 2, [](int, int) { return 0xFF112233u; }));
+    ASSERT_TRUE(WritePng(second, 2, 2, [](int, int) { return 0xFF112233u; }));
+    {
+        GdiPlusBitmap a, b, c;
+        ASSERT_TRUE(a.Load(first));
+        ASSERT_TRUE(b.Load(first));
+        ASSERT_TRUE(c.Load(second));
+        EXPECT_EQ(a.Get(), b.Get());
+        EXPECT_NE(a.Get(), c.Get());
+        b.Reset();
+        EXPECT_EQ(a.Width(), 2);   // a holder's reset leaves the others their picture
+        // A file rewritten while its old picture is held is decoded again (where the
+        // system lets it be rewritten at all).
+        if (WritePng(first, 3, 1, [](int, int) { return 0xFF445566u; })) {
+            GdiPlusBitmap rewritten;
+            ASSERT_TRUE(rewritten.Load(first));
+            EXPECT_EQ(rewritten.Width(), 3);
+            EXPECT_EQ(a.Width(), 2);
+        }
+    }
+    ASSERT_TRUE(WritePng(first, 3, 2, [](int, int) { return 0xFF445566u; }));
+    GdiPlusBitmap again;
+    ASSERT_TRUE(again.Load(first));
+    EXPECT_EQ(again.Height(), 2);
+    EXPECT_FALSE(again.Load(folder.Path() + L"missing.png"));
+    EXPECT_FALSE(again);
+}
+
 }  // namespace
