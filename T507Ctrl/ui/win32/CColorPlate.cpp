@@ -184,6 +184,11 @@ LRESULT CColorPlate::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ERASEBKGND:
         return TRUE;  // the pictures cover the whole control
+    case WM_MOUSEMOVE:
+        // The plate shows no hover state: the system button's hot tracking would only
+        // poll the pointer while it rests here. Moves during a press still go through.
+        if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) return 0;
+        return Window::WindowProc(message, wParam, lParam);
     case WM_LBUTTONUP: {
         const float x = static_cast<float>(GET_X_LPARAM(lParam) - origin_.left);
         const float y = static_cast<float>(GET_Y_LPARAM(lParam) - origin_.top);

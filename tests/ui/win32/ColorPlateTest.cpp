@@ -293,6 +293,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
+// A resting pointer must not keep the program awake: the plate starts no pointer
+// tracking (the system button's hot tracking polls every millisecond under Wine).
+TEST_F(ColorPlateTest, PointerMovingOverThePlateStartsNoTracking)
+{
+    ASSERT_TRUE(Load(0));
+    Paint();
+    POINT p = PlatePoint(100, 90);
+    POINT onScreen = p;
+    ::ClientToScreen(plate.Handle(), &onScreen);
+    ::SetCursorPos(onScreen.x, onScreen.y);
+    ::SendMessageW(plate.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    PumpMessages();
+    TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
+    ASSERT_TRUE(::TrackMouseEvent(&query));
+    EXPECT_NE(query.hwndTrack, plate.Handle());
+
+    // A press and a drag still reach the button: the click is counted.
+    ::PostMessageW(plate.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    ::PostMessageW(plate.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 1, p.y));
+    ::PostMessageW(plate.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x + 1, p.y));
+    PumpMessages();
+    EXPECT_EQ(dialog.Clicks(IDC_COLOR_PLATE), 1);
+}
+
 TEST_F(ColorPlateTest, DoubleClickCountsAsTwoClicks)
 {
     ASSERT_TRUE(Load(2));
