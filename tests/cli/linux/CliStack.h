@@ -9,6 +9,7 @@
 #include "sim/SimHidBus.h"
 #include "sim/SimLightingController.h"
 #include "sim/SimTraceSink.h"
+#include "support/StoredColors.h"
 
 #include <gtest/gtest.h>
 
@@ -69,14 +70,11 @@ protected:
 
     std::wstring Stored(uint8_t location, const wchar_t* key) const
     {
-        return settings.Value(FullBrightnessColors::SectionName(location), key);
+        return storedcolors::Stored(settings, location, key);
     }
     void Store(uint8_t location, const wchar_t* r, const wchar_t* g, const wchar_t* b)
     {
-        const std::wstring section = FullBrightnessColors::SectionName(location);
-        settings.Write(section, L"maxR", r);
-        settings.Write(section, L"maxG", g);
-        settings.Write(section, L"maxB", b);
+        storedcolors::Store(settings, location, r, g, b);
     }
 
     SimTraceSink trace;
