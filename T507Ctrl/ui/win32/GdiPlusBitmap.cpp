@@ -33,6 +33,17 @@ struct PictureKey {
 std::mutex pictureCacheLock;
 std::map<PictureKey, std::weak_ptr<Gdiplus::Bitmap>> pictureCache;
 
+// The file's pixels in a bitmap of their own. A bitmap made from a file keeps its
+// decoder (and with it a second copy of the pixels under Wine, the file open under
+// Windows) for as long as it lives; the copy holds neither.
+std::unique_ptr<Gdiplus::Bitmap> DecodedCopy(const std::wstring& path)
+{
+    Gdiplus::Bitmap decoded(path.c_str());
+    if (decoded.GetLastStatus() != Gdiplus::Ok) return nullptr;
+    const Gdiplus::Rect whole(0, 0, static_cast<INT>(decoded.GetWidth()), static_cast<INT>(decoded.GetHeight()));
+    return std::unique_ptr<Gdiplus::Bitmap>(decoded.Clone(whole, decoded.GetPixelFormat()));
+}
+
 }  // namespace
 
 bool GdiPlusBitmap::Load(const std::wstring& path)
@@ -49,7 +60,7 @@ bool GdiPlusBitmap::Load(const std::wstring& path)
         bitmap_ = std::move(shared);
         return true;
     }
-    Take(std::make_unique<Gdiplus::Bitmap>(path.c_str()));
+    Take(DecodedCopy(path));
     if (bitmap_) {
         std::erase_if(pictureCache, [](const auto& entry) { return entry.second.expired(); });
         pictureCache[key] = bitmap_;
