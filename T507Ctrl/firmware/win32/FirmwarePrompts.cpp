@@ -1,5 +1,7 @@
 #include "firmware/win32/FirmwarePrompts.h"
 
+#include "base/win32/UniqueHandle.h"
+
 #include <commdlg.h>
 
 #include <vector>
@@ -13,6 +15,22 @@ std::wstring FileDialogFilter(const std::wstring& barSeparated)
     filter.push_back(L'\0');
     return filter;
 }
+
+namespace {
+
+// The file dialog's library is loaded when a file is first chosen, not at every
+// start: it brings the printing libraries with it, which a tray program never needs.
+using OpenFileNameFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+OpenFileNameFunction OpenFileNameDialog()
+{
+    static const UniqueModule library(::LoadLibraryW(L"comdlg32.dll"));
+    if (!library) return nullptr;
+    return reinterpret_cast<OpenFileNameFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(library.Get(), "GetOpenFileNameW")));
+}
+
+}  // namespace
 
 bool SystemFirmwarePrompts::ChooseFile(HWND owner, const std::wstring& title, std::wstring& path)
 {
@@ -29,7 +47,8 @@ bool SystemFirmwarePrompts::ChooseFile(HWND owner, const std::wstring& title, st
     dialog.lpstrDefExt = L"txt";
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
                    OFN_NOCHANGEDIR;
-    if (!::GetOpenFileNameW(&dialog)) return false;
+    const OpenFileNameFunction openFileName = OpenFileNameDialog();
+    if (openFileName == nullptr || !openFileName(&dialog)) return false;
     path.assign(file.data());
     return !path.empty();
 }
