@@ -11,31 +11,24 @@ constexpr UINT_PTR kSubclassId = 0x4C56;  // one subclass per window belongs to 
 // mingw's import library).
 constexpr wchar_t kObjectProperty[] = L"Lumivar.Window";
 
-// The message hook lives as long as at least one object is attached on the thread.
-thread_local UniqueHook messageHook;
-thread_local int attachedWindows = 0;
-
-// Only double clicks are rewritten before dispatch; every other message skips the
-// walk up the parents, which costs a property lookup per window.
+// Only double clicks are offered for rewriting: every other message goes straight to
+// its window (a message hook would cost a round trip to the window server per message).
 bool SeenBeforeDispatch(UINT message)
 {
     return message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK ||
            message == WM_XBUTTONDBLCLK;
 }
 
-LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam)
+// Offers the message to the objects of its window and of that window's parents, nearest
+// first, until one takes it; false when one dropped it.
+bool OfferBeforeDispatch(MSG& message)
 {
-    if (code == HC_ACTION && wParam == PM_REMOVE && SeenBeforeDispatch(reinterpret_cast<MSG*>(lParam)->message)) {
-        MSG* message = reinterpret_cast<MSG*>(lParam);
-        for (HWND window = message->hwnd; window != nullptr; window = ::GetParent(window)) {
-            if (Window* object = Window::FromHandle(window); object != nullptr && object->PreTranslateMessage(message)) {
-                message->message = WM_NULL;
-                break;
-            }
-            if ((::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0) break;
-        }
+    for (HWND window = message.hwnd; window != nullptr; window = ::GetParent(window)) {
+        if (Window* object = Window::FromHandle(window); object != nullptr && object->PreTranslateMessage(&message))
+            return false;
+        if ((::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0) break;
     }
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    return true;
 }
 
 }  // namespace
@@ -51,8 +44,6 @@ bool Window::Subclass(HWND window)
         return false;
     }
     window_ = window;
-    if (attachedWindows++ == 0)
-        messageHook.Reset(::SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, ::GetCurrentThreadId()));
     PreSubclassWindow();
     return true;
 }
@@ -63,7 +54,6 @@ void Window::Detach()
     ::RemoveWindowSubclass(window_, SubclassProc, kSubclassId);
     ::RemovePropW(window_, kObjectProperty);
     window_ = nullptr;
-    if (--attachedWindows == 0) messageHook.Reset();
 }
 
 Window* Window::FromHandle(HWND window)
@@ -98,7 +88,7 @@ bool Window::OnReflectedDrawItem(const DRAWITEMSTRUCT&) { return false; }
 
 HBRUSH Window::OnReflectedCtlColor(HDC, UINT) { return nullptr; }
 
-LRESULT CALLBACK Window::SubclassProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK Window::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                       DWORD_PTR object)
 {
     Window* self = reinterpret_cast<Window*>(object);
@@ -107,6 +97,11 @@ LRESULT CALLBACK Window::SubclassProc(HWND, UINT message, WPARAM wParam, LPARAM 
         const LRESULT result = self->Default(message, wParam, lParam);
         self->Detach();
         return result;
+    }
+    if (SeenBeforeDispatch(message)) {
+        MSG offered{window, message, wParam, lParam, static_cast<DWORD>(::GetMessageTime()), {}};
+        if (!OfferBeforeDispatch(offered)) return 0;
+        return self->WindowProc(offered.message, offered.wParam, offered.lParam);
     }
     return self->WindowProc(message, wParam, lParam);
 }

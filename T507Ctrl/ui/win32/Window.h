@@ -5,8 +5,8 @@
 // A C++ object attached to a Win32 window by subclassing: the window's messages go to
 // the virtual WindowProc, whose default hands them to the window's own procedure.
 // Dialogs and the controls inside them are attached this way, whichever code created
-// the window. Attaching the first object of a thread installs a message hook that lets
-// the objects see queued double clicks before they are dispatched (PreTranslateMessage).
+// the window. A double click reaching an attached window is first offered to the
+// objects of that window and of its parents (PreTranslateMessage).
 class Window {
 public:
     Window() = default;
@@ -25,9 +25,9 @@ public:
     // The object attached to a window, or null.
     static Window* FromHandle(HWND window);
 
-    // Sees each queued double click (of any mouse button) addressed to this window or to
-    // one of its child windows before it is dispatched, and may rewrite it. True drops
-    // the message.
+    // Sees each double click (of any mouse button) reaching this window or an attached
+    // child window before that window handles it, and may rewrite it. True drops the
+    // message.
     virtual bool PreTranslateMessage(MSG* message);
 
     // The parent's side of reflection: offers WM_DRAWITEM and WM_CTLCOLOR* to the object
