@@ -2,8 +2,24 @@
 
 // The yardstick: the least a Win32 program does to show and paint a window. Built a
 // second time with MINIMAL_WINDOW_BUTTON (and a common-controls manifest) it also holds
-// one push button of that id, to tell what such a control costs while idle.
+// one push button of that id, to tell what such a control costs while idle; built with
+// MINIMAL_WINDOW_LEAVE_TRACKING it holds one plain child window of that id which, as the
+// skinned buttons do, asks to be told when the pointer leaves it (TME_LEAVE, no hover).
 namespace {
+
+#ifdef MINIMAL_WINDOW_LEAVE_TRACKING
+LRESULT CALLBACK LeaveTrackingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static bool tracking = false;
+    if (message == WM_MOUSEMOVE && !tracking) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
+        tracking = TrackMouseEvent(&track) != FALSE;
+    } else if (message == WM_MOUSELEAVE) {
+        tracking = false;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+#endif
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -39,6 +55,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     // The same kind of control as the colour plate: a common-controls push button.
     CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 300, 200, 200, 150, window,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(MINIMAL_WINDOW_BUTTON)), instance, nullptr);
+#endif
+#ifdef MINIMAL_WINDOW_LEAVE_TRACKING
+    WNDCLASSW childClass{};
+    childClass.lpfnWndProc = LeaveTrackingProc;
+    childClass.hInstance = instance;
+    childClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    childClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    childClass.lpszClassName = L"LeaveTracking";
+    RegisterClassW(&childClass);
+    CreateWindowExW(0, childClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 300, 200, 200, 150, window,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(MINIMAL_WINDOW_LEAVE_TRACKING)), instance, nullptr);
 #endif
     ShowWindow(window, showCommand);
     UpdateWindow(window);

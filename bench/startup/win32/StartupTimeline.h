@@ -3,6 +3,7 @@
 #include "win32/AppState.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <set>
@@ -25,15 +26,26 @@ inline double MillisecondsSinceProcessCreation()
     return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;
 }
 
+// The working set in MB (under Wine: the resident set of the Unix process).
+inline double WorkingSetMb()
+{
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory)) return 0;
+    return static_cast<double>(memory.WorkingSetSize) / (1024.0 * 1024.0);
+}
+
 inline void Mark(const char* step)
 {
     static std::set<std::string> marked;
     if (!marked.insert(step).second) return;
     const double ms = MillisecondsSinceProcessCreation();
+    const double workingSet = WorkingSetMb();
     wchar_t path[MAX_PATH] = {};
     const DWORD length = ::GetEnvironmentVariableW(L"LUMIVAR_TIMELINE", path, MAX_PATH);
     std::FILE* out = length > 0 && length < MAX_PATH ? _wfopen(path, L"a") : nullptr;
-    std::fprintf(out != nullptr ? out : stderr, "timeline %8.1f ms  %s\n", ms, step);
+    std::fprintf(out != nullptr ? out : stderr,
+                 "timeline %8.1f ms  working set %5.1f MB  %s\n", ms, workingSet, step);
     if (out != nullptr) std::fclose(out);
 }
 
