@@ -1,15 +1,26 @@
 #include "ui/win32/Window.h"
 
-#include <commctrl.h>
-
-#include "base/win32/UniqueHandle.h"
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 0x4C56;  // one subclass per window belongs to us
-// Where a window names its object (the subclass data cannot be read back with
-// mingw's import library).
-constexpr wchar_t kObjectProperty[] = L"Lumivar.Window";
+// Which object each attached window has, and the procedure it had before. Kept here, not
+// in window properties: under Wine every property lookup is a round trip to the window
+// server, and a window's object is looked up for each of its messages.
+struct Attachment {
+    Window* object = nullptr;   // null once detached while another procedure was set over ours
+    WNDPROC previous = nullptr;
+};
+std::mutex attachmentsLock;
+std::unordered_map<HWND, Attachment> attachments;
+
+Attachment FindAttachment(HWND window)
+{
+    std::lock_guard<std::mutex> lock(attachmentsLock);
+    const auto found = attachments.find(window);
+    return found != attachments.end() ? found->second : Attachment{};
+}
 
 // Only double clicks are offered for rewriting: every other message goes straight to
 // its window (a message hook would cost a round trip to the window server per message).
@@ -37,11 +48,20 @@ Window::~Window() { Detach(); }
 
 bool Window::Subclass(HWND window)
 {
-    if (window == nullptr || window_ != nullptr || FromHandle(window) != nullptr) return false;
-    if (!::SetPropW(window, kObjectProperty, this)) return false;
-    if (!::SetWindowSubclass(window, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
-        ::RemovePropW(window, kObjectProperty);
-        return false;
+    if (window == nullptr || window_ != nullptr || !::IsWindow(window)) return false;
+    {
+        std::lock_guard<std::mutex> lock(attachmentsLock);
+        const auto found = attachments.find(window);
+        if (found != attachments.end() && found->second.object != nullptr) return false;
+        if (found == attachments.end()) {
+            ::SetLastError(0);
+            const auto previous = reinterpret_cast<WNDPROC>(
+                ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Window::AttachedProc)));
+            if (previous == nullptr && ::GetLastError() != 0) return false;
+            attachments[window] = {this, previous};
+        } else {
+            found->second.object = this;   // our procedure is still in the window's chain
+        }
     }
     window_ = window;
     PreSubclassWindow();
@@ -51,15 +71,26 @@ bool Window::Subclass(HWND window)
 void Window::Detach()
 {
     if (window_ == nullptr) return;
-    ::RemoveWindowSubclass(window_, SubclassProc, kSubclassId);
-    ::RemovePropW(window_, kObjectProperty);
+    std::lock_guard<std::mutex> lock(attachmentsLock);
+    const auto found = attachments.find(window_);
+    if (found != attachments.end()) {
+        // Ours is the window's procedure: give back the one before. Otherwise a procedure
+        // set over ours still calls it, so it stays and passes every message on.
+        const auto current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window_, GWLP_WNDPROC));
+        if (current == &Window::AttachedProc) {
+            ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(found->second.previous));
+            attachments.erase(found);
+        } else {
+            found->second.object = nullptr;
+        }
+    }
     window_ = nullptr;
 }
 
 Window* Window::FromHandle(HWND window)
 {
     if (window == nullptr) return nullptr;
-    return static_cast<Window*>(::GetPropW(window, kObjectProperty));
+    return FindAttachment(window).object;
 }
 
 bool Window::PreTranslateMessage(MSG*) { return false; }
@@ -81,21 +112,36 @@ LRESULT Window::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return 
 
 LRESULT Window::Default(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return ::DefSubclassProc(window_, message, wParam, lParam);
+    const WNDPROC previous = FindAttachment(window_).previous;
+    if (previous == nullptr) return ::DefWindowProcW(window_, message, wParam, lParam);
+    return ::CallWindowProcW(previous, window_, message, wParam, lParam);
 }
 
 bool Window::OnReflectedDrawItem(const DRAWITEMSTRUCT&) { return false; }
 
 HBRUSH Window::OnReflectedCtlColor(HDC, UINT) { return nullptr; }
 
-LRESULT CALLBACK Window::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                      DWORD_PTR object)
+LRESULT CALLBACK Window::AttachedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Window* self = reinterpret_cast<Window*>(object);
+    const Attachment attachment = FindAttachment(window);
+    Window* self = attachment.object;
+    if (self == nullptr) {
+        // Detached under a procedure set over ours: pass everything on.
+        const LRESULT result = attachment.previous != nullptr
+                                   ? ::CallWindowProcW(attachment.previous, window, message, wParam, lParam)
+                                   : ::DefWindowProcW(window, message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            std::lock_guard<std::mutex> lock(attachmentsLock);
+            attachments.erase(window);
+        }
+        return result;
+    }
     if (message == WM_NCDESTROY) {
         // The window goes: let it finish with its own procedure, then forget it.
         const LRESULT result = self->Default(message, wParam, lParam);
         self->Detach();
+        std::lock_guard<std::mutex> lock(attachmentsLock);
+        attachments.erase(window);
         return result;
     }
     if (SeenBeforeDispatch(message)) {

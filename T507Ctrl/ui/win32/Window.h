@@ -48,8 +48,7 @@ protected:
     virtual HBRUSH OnReflectedCtlColor(HDC dc, UINT controlType);
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR object);
+    static LRESULT CALLBACK AttachedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND window_ = nullptr;
 };

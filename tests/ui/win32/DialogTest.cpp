@@ -7,6 +7,8 @@
 #include "ui/win32/GdiPlusBitmap.h"
 #include "ui/win32/MemDC.h"
 
+#include <memory>
+
 namespace {
 
 // A modal run of the main template whose initialisation queues what the test wants
@@ -78,6 +80,51 @@ TEST(Window, OneObjectPerWindowAndBackWhenDetached)
     EXPECT_EQ(Window::FromHandle(control), nullptr);
     EXPECT_TRUE(second.Subclass(control));
     EXPECT_FALSE(Window().Subclass(nullptr));
+}
+
+// A procedure another piece of code sets over the object's, counting what reaches it.
+WNDPROC outerPrevious = nullptr;
+int outerCalls = 0;
+LRESULT CALLBACK OuterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ++outerCalls;
+    return ::CallWindowProcW(outerPrevious, window, message, wParam, lParam);
+}
+
+TEST(Window, ProceduresSetOverTheObjectsKeepTheChainWhicheverLeavesFirst)
+{
+    SkinTestDialog dialog;
+    ASSERT_TRUE(dialog.Open());
+    HWND control = ::GetDlgItem(dialog.Handle(), IDC_DEFAULT);
+    const LONG_PTR original = ::GetWindowLongPtrW(control, GWLP_WNDPROC);
+    // Only the control's own procedure keeps a pushed state; the default one answers 0.
+    const auto pushedThroughTheChain = [control](bool pushed) {
+        ::SendMessageW(control, BM_SETSTATE, pushed ? TRUE : FALSE, 0);
+        return (::SendMessageW(control, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    };
+
+    // The object leaves first: the outer procedure still reaches the control's own.
+    auto button = std::make_unique<Button>();
+    ASSERT_TRUE(button->Subclass(control));
+    outerPrevious = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OuterProc)));
+    button.reset();
+    EXPECT_EQ(Window::FromHandle(control), nullptr);
+    outerCalls = 0;
+    EXPECT_TRUE(pushedThroughTheChain(true));
+    EXPECT_GT(outerCalls, 0);
+
+    // A new object takes the window while the outer procedure is still set; then the
+    // outer one leaves, and detaching gives back the control's own procedure.
+    Button second;
+    ASSERT_TRUE(second.Subclass(control));
+    EXPECT_EQ(Window::FromHandle(control), &second);
+    ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(outerPrevious));
+    EXPECT_FALSE(pushedThroughTheChain(false));
+    EXPECT_TRUE(pushedThroughTheChain(true));
+    second.Detach();
+    EXPECT_EQ(::GetWindowLongPtrW(control, GWLP_WNDPROC), original);
+    EXPECT_EQ(Window::FromHandle(control), nullptr);
 }
 
 TEST(Window, ObjectForgetsAWindowThatIsDestroyed)
@@ -155,6 +202,39 @@ TEST(GdiPlusBitmap, AnUnchangedFileIsDecodedOnceForAllItsHolders)
     EXPECT_EQ(again.Height(), 2);
     EXPECT_FALSE(again.Load(folder.Path() + L"missing.png"));
     EXPECT_FALSE(again);
+}
+
+TEST(GdiPlusBitmap, APictureLeftForLaterIsTheFileAsItIsWhenFirstNeeded)
+{
+    TemporaryFolder folder;
+    const std::wstring path = folder.Path() + L"later.png";
+    GdiPlusBitmap later;
+    EXPECT_FALSE(later.LoadWhenNeeded(path));   // no file, no promise
+    EXPECT_FALSE(later);
+
+    ASSERT_TRUE(WritePng(path, 2, 2, [](int, int) { return 0xFF112233u; }));
+    ASSERT_TRUE(later.LoadWhenNeeded(path));
+    // Nothing was decoded yet: the file as it is at the first use counts.
+    ASSERT_TRUE(WritePng(path, 5, 1, [](int, int) { return 0xFF445566u; }));
+    EXPECT_EQ(later.Width(), 5);
+    GdiPlusBitmap shared;
+    ASSERT_TRUE(shared.LoadWhenNeeded(path));   // already decoded for a holder: shared
+    EXPECT_EQ(shared.Get(), later.Get());
+
+    // A file damaged by then leaves the holder empty instead of failing anything.
+    const std::wstring damaged = folder.Path() + L"damaged.png";
+    {
+        std::FILE* file = _wfopen(damaged.c_str(), L"wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("\x89PNG not really", file);
+        std::fclose(file);
+    }
+    GdiPlusBitmap broken;
+    ASSERT_TRUE(broken.LoadWhenNeeded(damaged));
+    EXPECT_TRUE(broken);
+    EXPECT_EQ(broken.Get(), nullptr);
+    EXPECT_EQ(broken.Width(), 0);
+    EXPECT_FALSE(broken);
 }
 
 }  // namespace
