@@ -44,14 +44,17 @@ bool Button::LoadPair(Image first, const std::wstring& firstPath, Image second, 
 {
     images_[first].Reset();
     images_[second].Reset();
-    bool loaded = images_[first].Load(firstPath);
-    if (loaded && !secondPath.empty()) loaded = images_[second].Load(secondPath);
+    // The normal picture is shown at once and gives the button its size; the others
+    // are decoded when their state first shows.
+    const bool shownFirst = first == kNormalImage;
+    bool loaded = shownFirst ? images_[first].Load(firstPath) : images_[first].LoadWhenNeeded(firstPath);
+    if (loaded && !secondPath.empty()) loaded = images_[second].LoadWhenNeeded(secondPath);
     if (!loaded) {
         images_[first].Reset();
         images_[second].Reset();
         return false;
     }
-    ResizeTo(images_[first]);
+    if (shownFirst || !images_[kNormalImage]) ResizeTo(images_[first]);
     composed_ = false;
     return true;
 }
@@ -76,8 +79,8 @@ void Button::SetSelectedImages(const std::wstring& selectedPath, const std::wstr
 void Button::SetDisabledImage(const std::wstring& path)
 {
     composed_ = false;
-    if (images_[kDisabledImage].Load(path)) ResizeTo(images_[kDisabledImage]);
-    else images_[kDisabledImage].Reset();
+    if (!images_[kDisabledImage].LoadWhenNeeded(path)) images_[kDisabledImage].Reset();
+    else if (!images_[kNormalImage]) ResizeTo(images_[kDisabledImage]);
 }
 
 void Button::ClearDisabledImage()
@@ -146,69 +149,87 @@ void Button::TakeSnapshot(int width, int height)
     snapshot_ = SnapshotParentUnder(Handle(), width, height);
 }
 
-void Button::Compose(HDC dc)
+void Button::BeginComposition()
 {
     RECT client{};
     ::GetClientRect(Handle(), &client);
-    const int width = client.right;
-    const int height = client.bottom;
-    MemDC scratch(dc, client, false);
-    TakeSnapshot(width, height);
+    for (UniqueBitmap& surface : surfaces_) surface.Reset();
+    TakeSnapshot(client.right, client.bottom);
+    composed_ = true;
+}
 
+HBITMAP Button::SurfaceBitmap(Surface surface) const
+{
+    if (surfaces_[static_cast<size_t>(surface)] || !composed_) return surfaces_[static_cast<size_t>(surface)].Get();
+    WindowDc reference(Handle());
+    return SurfaceFor(surface, reference.Get());
+}
+
+HBITMAP Button::SurfaceFor(Surface surface, HDC reference) const
+{
+    UniqueBitmap& bitmap = surfaces_[static_cast<size_t>(surface)];
+    if (!bitmap && composed_ && snapshot_) bitmap = ComposeSurface(surface, reference);
+    return bitmap.Get();
+}
+
+// One surface over the snapshot: made when first shown (or asked for), so pictures of
+// states the user never brings about are neither decoded nor drawn.
+UniqueBitmap Button::ComposeSurface(Surface surface, HDC reference) const
+{
     struct Recipe {
-        Surface surface;
         Image image;
         Image fallback;  // kImageCount: none
         const Gdiplus::ColorMatrix* fallbackMatrix;
         int offset;
         bool selectedCaption;
     };
-    static constexpr Recipe kRecipes[] = {
-        {Surface::kNormal, kNormalImage, kImageCount, nullptr, 0, false},
-        {Surface::kNormalHover, kHoverImage, kNormalImage, &kBrightening, 0, false},
-        {Surface::kNormalPressed, kNormalImage, kImageCount, nullptr, 1, false},
-        {Surface::kSelected, kSelectedImage, kImageCount, nullptr, 0, true},
-        {Surface::kSelectedHover, kSelectedHoverImage, kSelectedImage, &kBrightening, 0, true},
-        {Surface::kSelectedPressed, kSelectedImage, kImageCount, nullptr, 1, true},
-        {Surface::kDisabled, kDisabledImage, kNormalImage, &kGreyscale, 0, false},
+    static constexpr Recipe kRecipes[kSurfaceCount] = {
+        {kNormalImage, kImageCount, nullptr, 0, false},               // kNormal
+        {kHoverImage, kNormalImage, &kBrightening, 0, false},         // kNormalHover
+        {kNormalImage, kImageCount, nullptr, 1, false},               // kNormalPressed
+        {kSelectedImage, kImageCount, nullptr, 0, true},              // kSelected
+        {kSelectedHoverImage, kSelectedImage, &kBrightening, 0, true},  // kSelectedHover
+        {kSelectedImage, kImageCount, nullptr, 1, true},              // kSelectedPressed
+        {kDisabledImage, kNormalImage, &kGreyscale, 0, false},        // kDisabled
     };
-
-    UniqueMemoryDc snapshotDc(::CreateCompatibleDC(dc));
-    SelectedObject snapshotSelection(snapshotDc.Get(), snapshot_.Get());
-    for (const Recipe& recipe : kRecipes) {
-        UniqueBitmap& surface = surfaces_[static_cast<size_t>(recipe.surface)];
-        surface.Reset();
-        const Gdiplus::ColorMatrix* matrix = nullptr;
-        Gdiplus::Bitmap* image = images_[recipe.image].Get();
-        if (image == nullptr && recipe.fallback != kImageCount) {
-            image = images_[recipe.fallback].Get();
-            matrix = recipe.fallbackMatrix;
-        }
-        if (image == nullptr) continue;
-
-        ::SetBkMode(scratch.Get(), TRANSPARENT);
-        ::BitBlt(scratch.Get(), 0, 0, width, height, snapshotDc.Get(), 0, 0, SRCCOPY);
-        {
-            Gdiplus::Graphics graphics(scratch.Get());
-            Gdiplus::ImageAttributes attributes;
-            if (matrix != nullptr) attributes.SetColorMatrix(matrix);
-            graphics.DrawImage(image, Gdiplus::Rect(recipe.offset, recipe.offset, width, height), 0, 0, width, height,
-                               Gdiplus::UnitPixel, matrix != nullptr ? &attributes : nullptr);
-            // The caption decides whether any text is drawn, in both states.
-            if (!caption_.empty() && captionFont_ && captionBrush_) {
-                const std::wstring& text = recipe.selectedCaption ? selectedCaption_ : caption_;
-                Gdiplus::StringFormat format;
-                format.SetAlignment(Gdiplus::StringAlignmentCenter);
-                format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-                const Gdiplus::RectF box(static_cast<float>(recipe.offset), static_cast<float>(recipe.offset),
-                                         static_cast<float>(width), static_cast<float>(height));
-                graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), captionFont_.get(), box, &format,
-                                    captionBrush_.get());
-            }
-        }
-        surface = CopyPixels(scratch.Get(), 0, 0, width, height);
+    const Recipe& recipe = kRecipes[static_cast<size_t>(surface)];
+    const Gdiplus::ColorMatrix* matrix = nullptr;
+    Gdiplus::Bitmap* image = images_[recipe.image].Get();
+    if (image == nullptr && recipe.fallback != kImageCount) {
+        image = images_[recipe.fallback].Get();
+        matrix = recipe.fallbackMatrix;
     }
-    composed_ = true;
+    if (image == nullptr) return UniqueBitmap();
+
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    MemDC scratch(reference, client, false);
+    UniqueMemoryDc snapshotDc(::CreateCompatibleDC(reference));
+    if (!snapshotDc) return UniqueBitmap();
+    SelectedObject snapshotSelection(snapshotDc.Get(), snapshot_.Get());
+    ::SetBkMode(scratch.Get(), TRANSPARENT);
+    ::BitBlt(scratch.Get(), 0, 0, width, height, snapshotDc.Get(), 0, 0, SRCCOPY);
+    {
+        Gdiplus::Graphics graphics(scratch.Get());
+        Gdiplus::ImageAttributes attributes;
+        if (matrix != nullptr) attributes.SetColorMatrix(matrix);
+        graphics.DrawImage(image, Gdiplus::Rect(recipe.offset, recipe.offset, width, height), 0, 0, width, height,
+                           Gdiplus::UnitPixel, matrix != nullptr ? &attributes : nullptr);
+        // The caption decides whether any text is drawn, in both states.
+        if (!caption_.empty() && captionFont_ && captionBrush_) {
+            const std::wstring& text = recipe.selectedCaption ? selectedCaption_ : caption_;
+            Gdiplus::StringFormat format;
+            format.SetAlignment(Gdiplus::StringAlignmentCenter);
+            format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+            const Gdiplus::RectF box(static_cast<float>(recipe.offset), static_cast<float>(recipe.offset),
+                                     static_cast<float>(width), static_cast<float>(height));
+            graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), captionFont_.get(), box, &format,
+                                captionBrush_.get());
+        }
+    }
+    return CopyPixels(scratch.Get(), 0, 0, width, height);
 }
 
 HBRUSH Button::OnReflectedCtlColor(HDC dc, UINT)
@@ -217,18 +238,18 @@ HBRUSH Button::OnReflectedCtlColor(HDC dc, UINT)
         ::SetBkMode(dc, TRANSPARENT);
         return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
     }
-    if (images_[kNormalImage]) Compose(dc);
+    if (images_[kNormalImage]) BeginComposition();
     return nullptr;
 }
 
 bool Button::OnReflectedDrawItem(const DRAWITEMSTRUCT& item)
 {
     if (!images_[kNormalImage]) return true;
-    // Composition normally ran on the colour request that precedes this paint.
-    if (!composed_) Compose(item.hDC);
+    // Composition normally began on the colour request that precedes this paint.
+    if (!composed_) BeginComposition();
     RECT client{};
     ::GetClientRect(Handle(), &client);
-    if (HBITMAP surface = SurfaceBitmap(CurrentSurface()); surface != nullptr)
+    if (HBITMAP surface = SurfaceFor(CurrentSurface(), item.hDC); surface != nullptr)
         DrawBitmap(item.hDC, surface, client.right, client.bottom);
     return true;
 }

@@ -10,9 +10,10 @@
 #include "ui/win32/GdiPlusBitmap.h"
 #include "ui/win32/Window.h"
 
-// The skinned push button. It shows one of seven pictures composed once from PNG
-// images (with alpha) over a snapshot of the parent's background, with an optional
-// caption; every later paint is one bitmap copy. As a toggle it flips between normal
+// The skinned push button. It shows one of seven pictures, each composed once (when
+// first shown) from PNG images (with alpha) over a snapshot of the parent's background
+// taken at the first paint, with an optional caption; every later paint is one bitmap
+// copy. As a toggle it flips between normal
 // and selected on each click. Clicks reach the owner as ordinary BN_CLICKED commands.
 class Button : public Window, public PanelButton {
 public:
@@ -51,9 +52,9 @@ public:
     void EnableControl(bool enable) override;
     bool IsHovered() const { return hover_; }
 
-    // The composed pictures and the background snapshot (null until composed, or
-    // when the surface is not made).
-    HBITMAP SurfaceBitmap(Surface surface) const { return surfaces_[static_cast<size_t>(surface)].Get(); }
+    // The composed pictures, each made when first asked for, and the background
+    // snapshot (null before the first paint, or when the surface cannot be made).
+    HBITMAP SurfaceBitmap(Surface surface) const;
     HBITMAP Snapshot() const { return snapshot_.Get(); }
     // The surface the button shows in its current state; a disabled window always
     // shows the disabled look.
@@ -73,7 +74,9 @@ private:
     bool LoadPair(Image first, const std::wstring& firstPath, Image second, const std::wstring& secondPath);
     void ResizeTo(const GdiPlusBitmap& image);
     void Invalidate();
-    void Compose(HDC dc);
+    void BeginComposition();
+    HBITMAP SurfaceFor(Surface surface, HDC reference) const;
+    UniqueBitmap ComposeSurface(Surface surface, HDC reference) const;
     void TakeSnapshot(int width, int height);
 
     bool composed_ = false;
@@ -85,7 +88,7 @@ private:
     int32_t state_ = kNormal;
     bool fontSet_ = false;
     UniqueBitmap snapshot_;
-    std::array<UniqueBitmap, kSurfaceCount> surfaces_;
+    mutable std::array<UniqueBitmap, kSurfaceCount> surfaces_;
     std::wstring caption_;
     std::wstring selectedCaption_;
     std::unique_ptr<Gdiplus::Font> captionFont_;

@@ -47,11 +47,15 @@ void CColorPlate::PreSubclassWindow()
 bool CColorPlate::LoadImages(const std::wstring& prefix, int32_t initial, std::wstring* errorText)
 {
     // All ten or none: a plate with a mix of old and new pictures would show the wrong wheel.
+    // The picture shown first is decoded now (it gives the plate its size), the others
+    // when they are first shown.
+    const int first = initial >= 0 && initial < kPictureCount ? initial : 0;
     std::array<std::unique_ptr<GdiPlusBitmap>, kPictureCount> loaded;
     for (int i = 0; i < kPictureCount; ++i) {
         const std::wstring path = prefix + kPictureNames[static_cast<size_t>(i)] + L".png";
         auto picture = std::make_unique<GdiPlusBitmap>();
-        if (!picture->Load(path)) {
+        const bool found = i == first ? picture->Load(path) : picture->LoadWhenNeeded(path);
+        if (!found) {
             if (errorText != nullptr) *errorText = ColorImageErrorText(path);
             return false;
         }
@@ -61,7 +65,7 @@ bool CColorPlate::LoadImages(const std::wstring& prefix, int32_t initial, std::w
     pictures_ = std::move(loaded);
     snapshot_.Reset();
     DropComposition();
-    pictureSize_ = {pictures_[0]->Width(), pictures_[0]->Height()};
+    pictureSize_ = {pictures_[static_cast<size_t>(first)]->Width(), pictures_[static_cast<size_t>(first)]->Height()};
     if (HWND window = Handle(); window != nullptr) {
         ::SetWindowPos(window, nullptr, 0, 0, pictureSize_.cx, pictureSize_.cy,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -105,10 +109,19 @@ void CColorPlate::Redraw()
     if (Handle() != nullptr) ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-HBITMAP CColorPlate::ComposedPicture(int index) const
+HBITMAP CColorPlate::ComposedPicture(int index)
 {
     if (index < 0 || index >= kPictureCount) return nullptr;
-    return composedPictures_[static_cast<size_t>(index)].Get();
+    if (composedPictures_[static_cast<size_t>(index)] || !composed_) return composedPictures_[static_cast<size_t>(index)].Get();
+    WindowDc reference(Handle());
+    return PictureFor(index, reference.Get());
+}
+
+HBITMAP CColorPlate::PictureFor(int index, HDC reference)
+{
+    UniqueBitmap& composed = composedPictures_[static_cast<size_t>(index)];
+    if (!composed && composed_ && snapshot_) composed = ComposePicture(index, reference);
+    return composed.Get();
 }
 
 void CColorPlate::DropComposition()
@@ -117,47 +130,46 @@ void CColorPlate::DropComposition()
     composed_ = false;
 }
 
-void CColorPlate::Compose(HDC reference)
+void CColorPlate::BeginComposition()
 {
     if (!pictures_[0] || pictureSize_.cx <= 0 || pictureSize_.cy <= 0) return;
-    const int width = pictureSize_.cx;
-    const int height = pictureSize_.cy;
     // The parent's pixels are taken once per load: later they may be the plate's own.
-    if (!snapshot_) snapshot_ = SnapshotParentUnder(Handle(), width, height);
-    if (!snapshot_) return;
-
-    MemorySurface scratch(reference, width, height);
-    UniqueMemoryDc snapshotDc(::CreateCompatibleDC(reference));
-    if (!scratch || !snapshotDc) return;
-    SelectedObject snapshotSelection(snapshotDc.Get(), snapshot_.Get());
-
-    Gdiplus::StringFormat centred;
-    centred.SetAlignment(Gdiplus::StringAlignmentCenter);
-    centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-    const Gdiplus::RectF box(0, 0, static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
-
-    for (int i = 0; i < kPictureCount; ++i) {
-        UniqueBitmap& composed = composedPictures_[static_cast<size_t>(i)];
-        if (composed) continue;
-        ::BitBlt(scratch.Get(), 0, 0, width, height, snapshotDc.Get(), 0, 0, SRCCOPY);
-        {
-            Gdiplus::Graphics graphics(scratch.Get());
-            graphics.DrawImage(pictures_[static_cast<size_t>(i)]->Get(), Gdiplus::Rect(0, 0, width, height));
-            const std::wstring& text = i == kOffPicture ? offLabel_ : label_;
-            if (!text.empty() && labelFont_ && labelBrush_)
-                graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), labelFont_.get(), box, &centred,
-                                    labelBrush_.get());
-        }
-        composed = CopyPixels(scratch.Get(), 0, 0, width, height);
-    }
-    composed_ = true;
+    if (!snapshot_) snapshot_ = SnapshotParentUnder(Handle(), pictureSize_.cx, pictureSize_.cy);
+    composed_ = static_cast<bool>(snapshot_);
 }
 
-HBRUSH CColorPlate::OnReflectedCtlColor(HDC dc, UINT)
+// One picture over the snapshot, with its label: made when first shown (or asked for).
+UniqueBitmap CColorPlate::ComposePicture(int index, HDC reference)
+{
+    Gdiplus::Bitmap* image = pictures_[static_cast<size_t>(index)]->Get();
+    if (image == nullptr) return UniqueBitmap();
+    const int width = pictureSize_.cx;
+    const int height = pictureSize_.cy;
+    MemorySurface scratch(reference, width, height);
+    UniqueMemoryDc snapshotDc(::CreateCompatibleDC(reference));
+    if (!scratch || !snapshotDc) return UniqueBitmap();
+    SelectedObject snapshotSelection(snapshotDc.Get(), snapshot_.Get());
+    ::BitBlt(scratch.Get(), 0, 0, width, height, snapshotDc.Get(), 0, 0, SRCCOPY);
+    {
+        Gdiplus::StringFormat centred;
+        centred.SetAlignment(Gdiplus::StringAlignmentCenter);
+        centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        const Gdiplus::RectF box(0, 0, static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
+        Gdiplus::Graphics graphics(scratch.Get());
+        graphics.DrawImage(image, Gdiplus::Rect(0, 0, width, height));
+        const std::wstring& text = index == kOffPicture ? offLabel_ : label_;
+        if (!text.empty() && labelFont_ && labelBrush_)
+            graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), labelFont_.get(), box, &centred,
+                                labelBrush_.get());
+    }
+    return CopyPixels(scratch.Get(), 0, 0, width, height);
+}
+
+HBRUSH CColorPlate::OnReflectedCtlColor(HDC, UINT)
 {
     // The button asks for its colours as it paints: compose then, over the parent's
     // background as it is drawn by now, and leave the colours to the parent.
-    if (!composed_) Compose(dc);
+    if (!composed_) BeginComposition();
     return nullptr;
 }
 
@@ -165,8 +177,8 @@ bool CColorPlate::OnReflectedDrawItem(const DRAWITEMSTRUCT& item)
 {
     const int shown = state.shownPicture;
     if (shown < 0 || shown >= kPictureCount) return true;
-    if (!composed_) Compose(item.hDC);
-    if (HBITMAP picture = ComposedPicture(shown); picture != nullptr)
+    if (!composed_) BeginComposition();
+    if (HBITMAP picture = PictureFor(shown, item.hDC); picture != nullptr)
         DrawBitmap(item.hDC, picture, pictureSize_.cx, pictureSize_.cy);
     state.PictureDrawn();
     return true;

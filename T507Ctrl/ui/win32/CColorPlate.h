@@ -23,8 +23,8 @@ std::wstring ColorImageErrorText(const std::wstring& path);
 void ShowColorImageError(HWND owner, const std::wstring& text);
 
 // The lighting panel's colour wheel: an owner-drawn push button showing one of ten
-// pictures (light on, the eight presets highlighted, light off), each composed once
-// over a snapshot of the parent's background. A release over a preset or over the
+// pictures (light on, the eight presets highlighted, light off), each composed once,
+// when first shown, over a snapshot of the parent's background. A release over a preset or over the
 // centre updates `state`, and the owner reads it on the button's click notification.
 // A centre click may also open the custom colour dialog.
 class CColorPlate : public Window, public PanelPlate {
@@ -69,8 +69,9 @@ public:
     // The window rectangle in client coordinates; its corner is subtracted from clicks.
     const RECT& Origin() const { return origin_; }
     bool IsComposed() const { return composed_; }
-    // The composed picture `index` (null before composition) and the parent snapshot.
-    HBITMAP ComposedPicture(int index) const;
+    // The composed picture `index`, made when first asked for (null before the first
+    // paint), and the parent snapshot.
+    HBITMAP ComposedPicture(int index);
     HBITMAP Snapshot() const { return snapshot_.Get(); }
 
     bool PreTranslateMessage(MSG* message) override;
@@ -83,7 +84,9 @@ protected:
 
 private:
     void DropComposition();
-    void Compose(HDC reference);
+    void BeginComposition();
+    HBITMAP PictureFor(int index, HDC reference);
+    UniqueBitmap ComposePicture(int index, HDC reference);
     void RunCustomColors();
 
     PlateGeometry geometry_;

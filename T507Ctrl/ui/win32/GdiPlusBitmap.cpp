@@ -44,28 +44,63 @@ std::unique_ptr<Gdiplus::Bitmap> DecodedCopy(const std::wstring& path)
     return std::unique_ptr<Gdiplus::Bitmap>(decoded.Clone(whole, decoded.GetPixelFormat()));
 }
 
+// The cache's key for the file as it is now; false when the file is not there.
+bool KeyOf(const std::wstring& path, PictureKey& key)
+{
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) return false;
+    if ((attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    key = {path, attributes.ftLastWriteTime, attributes.nFileSizeHigh, attributes.nFileSizeLow};
+    return true;
+}
+
+std::shared_ptr<Gdiplus::Bitmap> Cached(const PictureKey& key)
+{
+    std::lock_guard<std::mutex> lock(pictureCacheLock);
+    const auto found = pictureCache.find(key);
+    return found != pictureCache.end() ? found->second.lock() : nullptr;
+}
+
+// The file's picture, from the cache or decoded now (and then cached); null on failure.
+std::shared_ptr<Gdiplus::Bitmap> Picture(const std::wstring& path)
+{
+    PictureKey key;
+    if (!KeyOf(path, key)) return nullptr;
+    if (auto shared = Cached(key)) return shared;
+    std::shared_ptr<Gdiplus::Bitmap> decoded = DecodedCopy(path);
+    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    std::lock_guard<std::mutex> lock(pictureCacheLock);
+    std::erase_if(pictureCache, [](const auto& entry) { return entry.second.expired(); });
+    pictureCache[key] = decoded;
+    return decoded;
+}
+
 }  // namespace
 
 bool GdiPlusBitmap::Load(const std::wstring& path)
 {
-    bitmap_.reset();
-    WIN32_FILE_ATTRIBUTE_DATA attributes{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
-        Take(std::make_unique<Gdiplus::Bitmap>(path.c_str()));   // GDI+ gives the failure
-        return bitmap_ != nullptr;
-    }
-    const PictureKey key{path, attributes.ftLastWriteTime, attributes.nFileSizeHigh, attributes.nFileSizeLow};
-    std::lock_guard<std::mutex> lock(pictureCacheLock);
-    if (auto shared = pictureCache[key].lock()) {
-        bitmap_ = std::move(shared);
-        return true;
-    }
-    Take(DecodedCopy(path));
-    if (bitmap_) {
-        std::erase_if(pictureCache, [](const auto& entry) { return entry.second.expired(); });
-        pictureCache[key] = bitmap_;
-    }
+    Reset();
+    bitmap_ = Picture(path);
     return bitmap_ != nullptr;
+}
+
+bool GdiPlusBitmap::LoadWhenNeeded(const std::wstring& path)
+{
+    Reset();
+    PictureKey key;
+    if (!KeyOf(path, key)) return false;
+    bitmap_ = Cached(key);
+    if (!bitmap_) pendingPath_ = path;
+    return true;
+}
+
+Gdiplus::Bitmap* GdiPlusBitmap::Get() const
+{
+    if (!pendingPath_.empty()) {
+        bitmap_ = Picture(pendingPath_);
+        pendingPath_.clear();
+    }
+    return bitmap_.get();
 }
 
 bool GdiPlusBitmapResource::LoadBitmapResource(HINSTANCE module, UINT resourceId)

@@ -174,6 +174,27 @@ TEST_F(ButtonTest, MissingHoverFileLeavesTheButtonWithoutPicture)
     EXPECT_EQ(button.State(), Button::kNormal);
 }
 
+TEST_F(ButtonTest, DamagedHoverFileFoundWhenFirstHoveredBrightensTheNormalPicture)
+{
+    // The hover picture is decoded only when the pointer first comes: a file damaged
+    // by then costs the button nothing but its own hover picture.
+    const std::wstring hover = Png(L"MODE_HOVER");
+    button.SetImages(Png(L"MODE"), hover);
+    Paint();
+    {
+        std::FILE* file = _wfopen(hover.c_str(), L"wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("\x89PNG not really", file);
+        std::fclose(file);
+    }
+    ::PostMessageW(button.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    PumpMessages();
+    Paint();
+    EXPECT_TRUE(button.IsHovered());
+    EXPECT_TRUE(NearColor(Surface(Button::Surface::kNormalHover, 3, 3), Brightened(Channels(NormalPixel(3, 3)))));
+    EXPECT_TRUE(NearColor(Surface(Button::Surface::kNormal, 3, 3), Channels(NormalPixel(3, 3))));
+}
+
 TEST_F(ButtonTest, EmptyCaptionDrawsNoTextEvenWithASelectedCaption)
 {
     LoadToggleButtonImages(button, folder.Path(), L"MODE", kX, kY, false);
