@@ -23,8 +23,6 @@ namespace firmwarebench {
 
 using Clock = std::chrono::steady_clock;
 
-using Clock = std::chrono::steady_clock;
-
 // The HID services of a bus behind a full-speed interrupt endpoint: each report
 // occupies its direction of the endpoint for one millisecond. Nothing waits: the model
 // keeps its own time, which moves on by the program's own time between two calls (as
@@ -42,6 +40,22 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         AddProgramTime();
         return modelMs_;
+    }
+
+    // The download as the endpoint saw it: from the write of the begin-download request
+    // to the reply of the end-download request, in model time and in reports.
+    struct Download {
+        double startMs = -1;
+        double endMs = -1;
+        uint64_t outStart = 0, inStart = 0, outEnd = 0, inEnd = 0;
+        bool Seen() const { return startMs >= 0 && endMs >= startMs; }
+        double AchievedSeconds() const { return (endMs - startMs) / 1000.0; }
+        double WireSeconds() const { return static_cast<double>(outEnd - outStart + inEnd - inStart) / 1000.0; }
+    };
+    Download LastDownload()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return download_;
     }
 
     bool InterfacePath(uint32_t memberIndex, std::wstring& path) override { return bus_.InterfacePath(memberIndex, path); }
@@ -68,6 +82,12 @@ public:
         if (io == Io::kDone) {
             Occupy(inFreeMs_);
             ++inReports_;
+            if (awaitingEndReply_) {
+                awaitingEndReply_ = false;
+                download_.endMs = modelMs_;
+                download_.outEnd = outReports_;
+                download_.inEnd = inReports_;
+            }
         }
         lastReal_ = Clock::now();   // the simulated hardware's own time is not the program's
         return io;
@@ -76,9 +96,17 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         AddProgramTime();
+        const int command = FrameCommand(report, length);
+        if (command == kBeginDownload) {
+            download_ = {};
+            download_.startMs = modelMs_;
+            download_.outStart = outReports_;
+            download_.inStart = inReports_;
+        }
         const Io io = bus_.WriteReport(handle, report, length, timeoutMs);
         Occupy(outFreeMs_);
         ++outReports_;
+        if (command == kEndDownload) awaitingEndReply_ = true;
         lastReal_ = Clock::now();
         return io;
     }
@@ -87,6 +115,19 @@ public:
     void StopWatching(uintptr_t registration) override { bus_.StopWatching(registration); }
 
 private:
+    static constexpr int kBeginDownload = 0x82;
+    static constexpr int kEndDownload = 0x84;
+
+    // The command of the frame an output report begins (report ID, chunk length,
+    // continuation flag, then FF AA, marker, access, command), or -1.
+    int FrameCommand(const uint8_t* report, size_t length)
+    {
+        const bool starts = !continuing_;
+        continuing_ = length > 2 && report[2] != 0;
+        if (!starts || length < 10 || report[3] != 0xFF || report[4] != 0xAA) return -1;
+        return report[9];
+    }
+
     void AddProgramTime()
     {
         const Clock::time_point now = Clock::now();
@@ -108,6 +149,9 @@ private:
     double inFreeMs_ = 0;
     uint64_t outReports_ = 0;
     uint64_t inReports_ = 0;
+    bool continuing_ = false;
+    bool awaitingEndReply_ = false;
+    Download download_;
 };
 
 struct Run {
