@@ -39,7 +39,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     SimGpu gpu;
     SystemPauses pauses;
     Hardware hardware{hid, ports, gpu, pauses, MeasureDesktop, WindowDpi,
-                      [&lights](HWND window) { lights.Attach(window); }};
+                      [&lights](HWND window) { lights.Attach(window); }, {}};
 #ifdef LUMIVAR_STARTUP_TIMELINE
     startup_timeline::Attach(hardware);
 #endif

@@ -18,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     WinRing0Ports ports;
     NvApiDriver gpu = MakeSystemNvApiDriver();
     SystemPauses pauses;
-    Hardware hardware{hid, ports, gpu, pauses, MeasureDesktop, WindowDpi, {}};
+    Hardware hardware{hid, ports, gpu, pauses, MeasureDesktop, WindowDpi, {}, {}};
 
     CT507CtrlApp app(instance);
     const int exitCode = app.Run(hardware);

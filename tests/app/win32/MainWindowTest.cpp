@@ -176,7 +176,7 @@ protected:
     MemorySettingsStore settings;
     SIZE screen{1920, 1080};
     UINT dpi = 96;
-    Hardware hardware{bus, ports, gpu, pauses, [this] { return screen; }, [this](HWND) { return dpi; }, {}};
+    Hardware hardware{bus, ports, gpu, pauses, [this] { return screen; }, [this](HWND) { return dpi; }, {}, {}};
     AppState app;
     std::unique_ptr<CT507CtrlDlg> window;
 };

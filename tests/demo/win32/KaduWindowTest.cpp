@@ -117,7 +117,7 @@ protected:
     RecordingPauses pauses{&clock};
     MemorySettingsStore settings;
     Hardware hardware{hid, ports, gpu, pauses, [] { return SIZE{1920, 1080}; }, [](HWND) { return 96u; },
-                      [this](HWND main) { lights.Attach(main); }};
+                      [this](HWND main) { lights.Attach(main); }, {}};
     AppState app;
     std::unique_ptr<CT507CtrlDlg> window;
 };
