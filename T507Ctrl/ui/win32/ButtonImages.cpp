@@ -6,11 +6,13 @@ void LoadButtonImages(Button& button, const std::wstring& skinFolder, const std:
                       bool withDisabled)
 {
     const std::wstring path = skinFolder + baseName;
+    // The normal picture first: it sizes the button, so the disabled one need not be
+    // decoded before the button is first shown disabled.
+    button.SetImages(path + L".png", path + L"_HOVER.png");
     // Without a disabled picture of its own (the 4K skin), the button shows its normal
     // picture in grey, at its size, not one left from an earlier layout.
     if (withDisabled) button.SetDisabledImage(path + L"_DISABLE.png");
     else button.ClearDisabledImage();
-    button.SetImages(path + L".png", path + L"_HOVER.png");
     if (button.Handle() != nullptr)
         ::SetWindowPos(button.Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOACTIVATE);
 }
