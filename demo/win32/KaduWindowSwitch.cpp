@@ -1,12 +1,9 @@
 #include "demo/win32/KaduWindowSwitch.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 0x4B44;
 constexpr wchar_t kMenuText[] = L"Kadu (simulated)";
 
 }  // namespace
@@ -27,7 +24,17 @@ KaduWindowSwitch::~KaduWindowSwitch()
 void KaduWindowSwitch::Attach(HWND mainWindow)
 {
     if (main_ != nullptr || mainWindow == nullptr) return;
-    if (!::SetWindowSubclass(mainWindow, MainWindowProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return;
+    Window* main = Window::FromHandle(mainWindow);
+    if (main == nullptr) {
+        mainAttachment_ = std::make_unique<Window>();   // passes every message on
+        if (!mainAttachment_->Subclass(mainWindow)) {
+            mainAttachment_.reset();
+            return;
+        }
+        main = mainAttachment_.get();
+    }
+    main->SetMessageWatcher(
+        [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) { return OnMainWindowMessage(message, wParam, result); });
     main_ = mainWindow;
     if (HMENU systemMenu = ::GetSystemMenu(mainWindow, FALSE)) {
         ::AppendMenuW(systemMenu, MF_STRING | (open_ ? MF_CHECKED : MF_UNCHECKED), kMenuCommand, kMenuText);
@@ -38,9 +45,11 @@ void KaduWindowSwitch::Attach(HWND mainWindow)
 
 void KaduWindowSwitch::Detach()
 {
-    if (main_ == nullptr) return;
-    ::RemoveWindowSubclass(main_, MainWindowProc, kSubclassId);
-    main_ = nullptr;
+    if (main_ != nullptr) {
+        if (Window* main = Window::FromHandle(main_)) main->SetMessageWatcher({});
+        main_ = nullptr;
+    }
+    mainAttachment_.reset();
 }
 
 void KaduWindowSwitch::SetOpen(bool open)
@@ -82,31 +91,31 @@ void KaduWindowSwitch::ShowBeside()
     window_.Refresh();
 }
 
-LRESULT CALLBACK KaduWindowSwitch::MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                                  DWORD_PTR data)
+bool KaduWindowSwitch::OnMainWindowMessage(UINT message, WPARAM wParam, LRESULT& result)
 {
-    auto* self = reinterpret_cast<KaduWindowSwitch*>(data);
     switch (message) {
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == kMenuCommand) {
-            self->SetOpen(!self->open_);
-            return 0;
+            SetOpen(!open_);
+            result = 0;
+            return true;
         }
         break;
     case WM_SHOWWINDOW:
         // Hidden to the tray and shown again: the lights go and come with the panel.
-        if (self->open_ && self->window_.Handle() != nullptr) {
-            if (wParam != FALSE) self->ShowBeside();
-            else ::ShowWindow(self->window_.Handle(), SW_HIDE);
+        if (open_ && window_.Handle() != nullptr) {
+            if (wParam != FALSE) ShowBeside();
+            else ::ShowWindow(window_.Handle(), SW_HIDE);
         }
         break;
-    case WM_NCDESTROY: {
-        const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
-        self->Detach();
-        return result;
-    }
+    case WM_NCDESTROY:
+        // The main window goes, and its object forgets it on its own: only let go of it
+        // here (the object carrying this watcher must outlive this message).
+        if (Window* main = Window::FromHandle(main_)) main->SetMessageWatcher({});
+        main_ = nullptr;
+        break;
     default:
         break;
     }
-    return ::DefSubclassProc(window, message, wParam, lParam);
+    return false;
 }

@@ -2,8 +2,11 @@
 
 #include "demo/WatchedHidServices.h"
 #include "demo/win32/CKaduWindow.h"
+#include "ui/win32/Window.h"
 
 #include <windows.h>
+
+#include <memory>
 
 // Puts the "Kadu (simulated)" window beside the demo's main window and an item of the
 // same name in the main window's system menu that closes and reopens it. The window
@@ -28,14 +31,16 @@ public:
     CKaduWindow& Lights() { return window_; }
 
 private:
-    static LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                           DWORD_PTR self);
+    // Sees the main window's messages first; true when it handled one.
+    bool OnMainWindowMessage(UINT message, WPARAM wParam, LRESULT& result);
     void ShowBeside();
     void Detach();
 
     WatchedHidServices& hid_;
     CKaduWindow window_;
     HWND main_ = nullptr;
+    // The object that carries the watcher when the main window had none of its own.
+    std::unique_ptr<Window> mainAttachment_;
     bool open_ = true;
     bool placed_ = false;
 };

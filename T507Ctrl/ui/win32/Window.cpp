@@ -136,6 +136,11 @@ LRESULT CALLBACK Window::AttachedProc(HWND window, UINT message, WPARAM wParam, 
         }
         return result;
     }
+    if (self->watcher_) {
+        const MessageWatcher watcher = self->watcher_;   // it may remove itself
+        LRESULT result = 0;
+        if (watcher(message, wParam, lParam, result)) return result;
+    }
     if (message == WM_NCDESTROY) {
         // The window goes: let it finish with its own procedure, then forget it.
         const LRESULT result = self->Default(message, wParam, lParam);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 // A C++ object attached to a Win32 window by subclassing: the window's messages go to
 // the virtual WindowProc, whose default hands them to the window's own procedure.
 // Dialogs and the controls inside them are attached this way, whichever code created
@@ -24,6 +26,12 @@ public:
 
     // The object attached to a window, or null.
     static Window* FromHandle(HWND window);
+
+    // Lets other code see the window's messages before the object does: one watcher per
+    // object, an empty one removes it. A watcher that returns true has handled the
+    // message and set its result. It sees WM_NCDESTROY too, and may remove itself.
+    using MessageWatcher = std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)>;
+    void SetMessageWatcher(MessageWatcher watcher) { watcher_ = std::move(watcher); }
 
     // Sees each double click (of any mouse button) reaching this window or an attached
     // child window before that window handles it, and may rewrite it. True drops the
@@ -51,4 +59,5 @@ private:
     static LRESULT CALLBACK AttachedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND window_ = nullptr;
+    MessageWatcher watcher_;
 };

@@ -8,6 +8,7 @@
 #include "ui/win32/MemDC.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -125,6 +126,29 @@ TEST(Window, ProceduresSetOverTheObjectsKeepTheChainWhicheverLeavesFirst)
     second.Detach();
     EXPECT_EQ(::GetWindowLongPtrW(control, GWLP_WNDPROC), original);
     EXPECT_EQ(Window::FromHandle(control), nullptr);
+}
+
+TEST(Window, AWatcherSeesMessagesFirstAndMayLeaveAsTheWindowGoes)
+{
+    SkinTestDialog dialog;
+    ASSERT_TRUE(dialog.Open());
+    Button button;
+    ASSERT_TRUE(button.SubclassDlgItem(dialog.Handle(), IDC_DEFAULT));
+    std::vector<UINT> seen;
+    button.SetMessageWatcher([&](UINT message, WPARAM, LPARAM, LRESULT& result) {
+        seen.push_back(message);
+        if (message == WM_NCDESTROY) button.SetMessageWatcher({});
+        if (message != BM_GETSTATE) return false;
+        result = 0x4242;   // taken before the button answers
+        return true;
+    });
+    EXPECT_EQ(::SendMessageW(button.Handle(), BM_GETSTATE, 0, 0), 0x4242);
+    ::SendMessageW(button.Handle(), BM_SETSTATE, TRUE, 0);   // passed on
+    EXPECT_NE(::SendMessageW(button.Handle(), BM_SETSTATE, FALSE, 0), 0x4242);
+    ::DestroyWindow(button.Handle());
+    EXPECT_EQ(button.Handle(), nullptr);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), static_cast<UINT>(WM_NCDESTROY));
 }
 
 TEST(Window, ObjectForgetsAWindowThatIsDestroyed)
