@@ -59,8 +59,10 @@ bool Window::Subclass(HWND window)
                 ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Window::AttachedProc)));
             if (previous == nullptr && ::GetLastError() != 0) return false;
             attachments[window] = {this, previous};
+            previous_ = previous;
         } else {
             found->second.object = this;   // our procedure is still in the window's chain
+            previous_ = found->second.previous;
         }
     }
     window_ = window;
@@ -85,6 +87,7 @@ void Window::Detach()
         }
     }
     window_ = nullptr;
+    previous_ = nullptr;
 }
 
 Window* Window::FromHandle(HWND window)
@@ -112,9 +115,8 @@ LRESULT Window::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return 
 
 LRESULT Window::Default(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const WNDPROC previous = FindAttachment(window_).previous;
-    if (previous == nullptr) return ::DefWindowProcW(window_, message, wParam, lParam);
-    return ::CallWindowProcW(previous, window_, message, wParam, lParam);
+    if (previous_ == nullptr) return ::DefWindowProcW(window_, message, wParam, lParam);
+    return ::CallWindowProcW(previous_, window_, message, wParam, lParam);
 }
 
 bool Window::OnReflectedDrawItem(const DRAWITEMSTRUCT&) { return false; }

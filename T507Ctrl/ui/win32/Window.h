@@ -59,5 +59,6 @@ private:
     static LRESULT CALLBACK AttachedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND window_ = nullptr;
+    WNDPROC previous_ = nullptr;   // the window's procedure before ours, for Default
     MessageWatcher watcher_;
 };
