@@ -43,12 +43,16 @@ void KaduWindowSwitch::Attach(HWND mainWindow)
     if (open_ && ::IsWindowVisible(mainWindow)) ShowBeside();
 }
 
+void KaduWindowSwitch::LetGoOfMainWindow()
+{
+    if (main_ == nullptr) return;
+    if (Window* main = Window::FromHandle(main_)) main->SetMessageWatcher({});
+    main_ = nullptr;
+}
+
 void KaduWindowSwitch::Detach()
 {
-    if (main_ != nullptr) {
-        if (Window* main = Window::FromHandle(main_)) main->SetMessageWatcher({});
-        main_ = nullptr;
-    }
+    LetGoOfMainWindow();
     mainAttachment_.reset();
 }
 
@@ -111,8 +115,7 @@ bool KaduWindowSwitch::OnMainWindowMessage(UINT message, WPARAM wParam, LRESULT&
     case WM_NCDESTROY:
         // The main window goes, and its object forgets it on its own: only let go of it
         // here (the object carrying this watcher must outlive this message).
-        if (Window* main = Window::FromHandle(main_)) main->SetMessageWatcher({});
-        main_ = nullptr;
+        LetGoOfMainWindow();
         break;
     default:
         break;

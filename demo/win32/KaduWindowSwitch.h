@@ -34,6 +34,8 @@ private:
     // Sees the main window's messages first; true when it handled one.
     bool OnMainWindowMessage(UINT message, WPARAM wParam, LRESULT& result);
     void ShowBeside();
+    // Removes the watcher; the main window's object stays.
+    void LetGoOfMainWindow();
     void Detach();
 
     WatchedHidServices& hid_;
