@@ -172,7 +172,10 @@ bool SimHidBus::SerialNumber(Handle handle, std::wstring& serial)
     if (open == nullptr) return false;
     const Device& device = devices_[open->where.device];
     if (device.controller != nullptr && device.controller->SerialReadFails()) return false;
-    serial = device.serial.substr(0, 39);
+    const std::optional<std::wstring>& bootLoader =
+        device.controller != nullptr ? device.controller->Identity().upgradeCodeSerial : std::nullopt;
+    const bool inBootLoader = bootLoader && device.controller->InUpgradeCode();
+    serial = (inBootLoader ? *bootLoader : device.serial).substr(0, 39);
     return true;
 }
 

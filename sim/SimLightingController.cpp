@@ -380,8 +380,9 @@ std::vector<uint8_t> SimLightingController::NextPieceLocked(uint8_t command)
 {
     const std::vector<uint8_t> block = BlockLocked(command);
     const uint64_t now = clock_.NowMs();
-    const bool continues = blockCommand_ == command && blockOffset_ > 0 && blockOffset_ < block.size() &&
-                           now - blockLastMs_ <= timings_.blockSessionMs;
+    const bool sessionLasts = timings_.blockCountsPieces || now - blockLastMs_ <= timings_.blockSessionMs;
+    const bool continues =
+        blockCommand_ == command && blockOffset_ > 0 && blockOffset_ < block.size() && sessionLasts;
     if (!continues) blockOffset_ = 0;
     const size_t piece = state_.maxPayload == 0 ? block.size()
                                                 : std::min<size_t>(state_.maxPayload, block.size() - blockOffset_);

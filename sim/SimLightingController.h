@@ -83,6 +83,9 @@ struct SimControllerIdentity {
     uint16_t outputReportLength = 64;
     uint16_t otherReportLength = 9;
     bool upperCasePaths = false;        // a driver that reports its paths in upper case
+    // The serial string its boot loader reports, when that differs from the firmware's
+    // (a boot loader with descriptors of its own).
+    std::optional<std::wstring> upgradeCodeSerial{};
 
     int ReportInterface() const { return interfaceCount > 1 ? reportInterface % interfaceCount : 0; }
 };
@@ -92,6 +95,12 @@ struct SimControllerTimings {
     uint32_t upgradeRestartMs = 2000;   // off the bus after "restart into upgrade mode"
     uint32_t restartMs = 300;           // off the bus after "restart"
     uint32_t blockSessionMs = 500;      // a block read not continued within this starts over
+    // A controller that keeps no session clock: it counts pieces, not time. Each
+    // repetition of a block request gets the next piece however long the host paused
+    // (blockSessionMs is not looked at); after the last piece the next repetition starts
+    // the block over. As with the other kind, a request for another block or for the
+    // device information, or a restart, starts at the first piece.
+    bool blockCountsPieces = false;
     // A reply leaves a random time in [min, max] after its request arrived (0 included:
     // it can be there before the host has even looked); each further report of the
     // same reply follows one interrupt interval later.

@@ -41,8 +41,12 @@ void FirmwareManager::RequestUpgradeMode()
 {
     if (state_.load() == kCancelled || deviceManager_ == nullptr || link_ == nullptr) return;
     if (deviceManager_->IsConnected() == 0) return;
-    const uint8_t payload[] = {0x00, kUpgradeKey};
-    link_->Send(kCommandUpgradeMode, payload, sizeof payload);
+    // One found in its upgrade code (an update that failed) is where the update needs
+    // it: the command is for the firmware, and the boot loader has no use for it.
+    if (!link_->Info().InUpgradeMode()) {
+        const uint8_t payload[] = {0x00, kUpgradeKey};
+        link_->Send(kCommandUpgradeMode, payload, sizeof payload);
+    }
     deviceManager_->Disconnect();
 }
 

@@ -54,8 +54,8 @@ public:
     static bool CanWriteBlocks(const DeviceInfo& info);
 
     void Init(ProgressWindow* progressWindow, DeviceManager* deviceManager);
-    // Tells a connected controller to restart into its upgrade code and drops the
-    // connection; nothing once cancelled.
+    // Tells a connected controller to restart into its upgrade code (unless it runs
+    // that already) and drops the connection; nothing once cancelled.
     void RequestUpgradeMode();
     // Starts the worker on the image; false when no worker could start.
     bool Start(FirmwareImage image);

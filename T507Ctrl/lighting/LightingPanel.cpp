@@ -78,7 +78,8 @@ void LightingPanel::ApplyModeRuleToPlate(int32_t mode)
 void LightingPanel::ShowVersion()
 {
     ControllerLink* link = Link();
-    const std::string version = link != nullptr ? link->Info().VersionText() : std::string();
+    // A version that did not come whole is not shown at all.
+    const std::string version = link != nullptr && versionRead_ ? link->Info().VersionText() : std::string();
     host_.SetVersionText(L"V " + std::wstring(version.begin(), version.end()));
 }
 
@@ -102,6 +103,11 @@ void LightingPanel::SetToggleStates(PanelButton* selected, PanelButton* other)
 
 void LightingPanel::ConnectAndRead(int32_t& linkState)
 {
+    if (ReadController(linkState)) FinishConnection();
+}
+
+bool LightingPanel::ReadController(int32_t& linkState)
+{
     const bool ready = linkState == kLinkReady;
     if (ready && devices_.IsConnected() == 0) {
         devices_.Connect(0);
@@ -111,16 +117,25 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
 
     ControllerLink* link = Link();
     updateNeeded_ = false;
+    versionRead_ = false;
+    stateRead_ = false;
+    tablesReported_ = false;
     if (devices_.IsConnected() != 0 && link != nullptr) {
         DeviceInfo& info = link->Info();
         link->ReadDeviceInfo();
-        if (info.InUpgradeMode() && !updateIncomplete_) {
-            // Left in its upgrade code (an update that failed or was cancelled).
+        if (info.InUpgradeMode() && !updateIncomplete_ && !restartSent_) {
+            // Left in its upgrade code (an update that failed or was cancelled). Restarted
+            // once only: found in its upgrade code again, now or when it is back later,
+            // it has no firmware to start, and another restart would only take it off
+            // the bus again, away from the update it needs.
+            restartSent_ = true;
             link->Restart();
             info.Reset();
             pauses_.Sleep(kStepPauseMs);
             devices_.Disconnect();
             pauses_.Sleep(kStepPauseMs);
+            // Back under a new path, and a boot loader may name itself differently.
+            devices_.RefreshNames();
             devices_.Connect(0);
             pauses_.Sleep(kStepPauseMs);
             if (devices_.IsConnected() != 0) link->ReadDeviceInfo();
@@ -130,26 +145,37 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
     if (devices_.IsConnected() == 0 || link == nullptr) {
         host_.SetVersionText(L"");
         linkState = kLinkNoDevice;
-    } else if (link->Info().InUpgradeMode()) {
+        host_.ShowDeviceNotFound(true);
+        return false;
+    }
+    if (link->Info().InUpgradeMode()) {
         // Its firmware is gone: nothing to light until a whole one is written; the
         // firmware command stays available on the ready link.
         updateNeeded_ = true;
         host_.SetVersionText(L"");
         configurations_.clear();
         host_.ShowUpdateNeeded();
-        return;
-    } else {
-        link->ReadVersion();
-        // A read that failed leaves the tables as empty as a factory-fresh controller's:
-        // only tables the controller reported may start the reset.
-        const bool tablesReported = link->ReadModeState() != 0 && link->ReadTables() != 0;
-        if (tablesReported && NoElementAssigned(link->Info())) ResetToDefault();
-        if (link->SetModeLock(1, 0) == 0) DEBUG_TRACE(L"Failed to lock to 2D mode\r\n");
-        ShowVersion();
-        selected_ = 0;
-        Refresh();
+        return false;
     }
-    host_.ShowDeviceNotFound(linkState != kLinkReady);
+    restartSent_ = false;
+    versionRead_ = link->ReadVersion() != 0;
+    // A read that failed leaves the tables as empty as a factory-fresh controller's:
+    // only tables the controller reported may start the reset.
+    tablesReported_ = link->ReadModeState() != 0 && link->ReadTables() != 0;
+    stateRead_ = versionRead_ && tablesReported_;
+    return linkState == kLinkReady;
+}
+
+void LightingPanel::FinishConnection()
+{
+    ControllerLink* link = Link();
+    if (link == nullptr) return;
+    if (tablesReported_ && NoElementAssigned(link->Info())) ResetToDefault();
+    if (link->SetModeLock(1, 0) == 0) DEBUG_TRACE(L"Failed to lock to 2D mode\r\n");
+    ShowVersion();
+    selected_ = 0;
+    Refresh();
+    host_.ShowDeviceNotFound(false);
 }
 
 void LightingPanel::LoadFullColors()

@@ -33,9 +33,21 @@ public:
     // Connects when the link is ready, reads the controller and shows it; without a
     // controller the link state becomes "no device". Shows the status text unless ready.
     // A controller left in its upgrade code is restarted into its firmware, unless an
-    // update is known to have been cut short; one that stays there (its firmware was
-    // erased) is shown as needing an update, with the link ready for it.
+    // update is known to have been cut short, and only once until it is seen running
+    // again; one that stays there or comes back there (its firmware was erased) is
+    // shown as needing an update, with the link ready for it.
     void ConnectAndRead(int32_t& linkState);
+    // The connection step in two halves, for a caller that looks at what was read before
+    // anything is sent that changes the controller: ReadController connects and reads
+    // (true when a running controller was read and FinishConnection is to follow);
+    // FinishConnection sets a new controller up, locks 2D mode and shows the records.
+    bool ReadController(int32_t& linkState);
+    void FinishConnection();
+    // The last connection step read the version and the tables whole.
+    bool StateRead() const { return stateRead_; }
+    // The last connection step restarted the controller out of its upgrade code, and it
+    // has not been seen running since.
+    bool RestartSent() const { return restartSent_; }
     // An update began writing the controller and did not end with the controller
     // running its firmware: a restart would only bring back its boot loader.
     void SetUpdateIncomplete(bool incomplete) { updateIncomplete_ = incomplete; }
@@ -94,6 +106,10 @@ private:
     PanelHost& host_;
     bool updateIncomplete_ = false;
     bool updateNeeded_ = false;
+    bool restartSent_ = false;
+    bool versionRead_ = false;
+    bool stateRead_ = false;
+    bool tablesReported_ = false;
     PanelControls controls_;
 
     std::vector<HandleConfig> configurations_;

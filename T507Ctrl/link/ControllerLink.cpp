@@ -92,19 +92,32 @@ int32_t ControllerLink::ReadRaw(uint8_t* buffer, int32_t length)
 
 int32_t ControllerLink::Transfer(const Frame& frame, uint8_t* destination, size_t chunk)
 {
+    return TransferLength(frame, destination, chunk) >= 0 ? 1 : 0;
+}
+
+long ControllerLink::TransferLength(const Frame& frame, uint8_t* destination, size_t chunk)
+{
     SendFrame(frame);
     // Zeroed, so a reply cut short leaves nothing stale for the parser.
     std::vector<uint8_t> receive(chunk + Frame::kOverhead, 0);
     Execute(Message::kRead, receive.data(), static_cast<int32_t>(receive.size()));
     Frame reply;
-    if (reply.Parse(receive.data(), receive.size()) == 0) return 0;
+    if (reply.Parse(receive.data(), receive.size()) == 0) return -1;
     const size_t n = std::min<size_t>(reply.Length(), chunk);
     if (n != 0 && destination != nullptr) std::memcpy(destination, reply.Bytes(), n);
-    return 1;
+    return reply.Length();
 }
 
 // ---------------------------------------------------------------- get commands
 
+// The controller answers each repetition of a block request with its next piece. The
+// pieces carry no number, and a piece that went wrong (lost, garbled, late) has moved
+// the controller on all the same: one kind of controller starts the block over after a
+// pause, another only counts pieces and carries on where it stands. Only a piece's
+// length tells anything about which one came, so a reply is taken only with exactly the
+// length of the piece asked for, and after a failure the link finds its place again by
+// the last piece, when that one is shorter than the others; otherwise the read fails.
+// The destination changes only when the whole block came.
 int32_t ControllerLink::ReadBlock(uint8_t command, uint8_t* destination, size_t total)
 {
     if (!info_.IsValid()) return 0;
@@ -112,33 +125,57 @@ int32_t ControllerLink::ReadBlock(uint8_t command, uint8_t* destination, size_t 
     if (piece == 0) return 0;   // no piece could ever arrive
     if (destination == nullptr && total != 0) return 0;
 
-    // The pieces carry no offset: a piece that failed (lost, garbled, or only late) may
-    // still have moved the controller on. Each attempt therefore starts from the first
-    // piece once the controller's block session has expired, so pieces never land out
-    // of order; a block of several pieces is not retried when the link cannot wait.
-    const bool severalPieces = total > piece;
+    const size_t pieces = total == 0 ? 1 : (total + piece - 1) / piece;
+    // Room for a whole piece wherever one may land.
+    std::vector<uint8_t> block(pieces * piece, 0);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (!info_.IsValid()) return 0;
-        if (attempt > 0 && severalPieces) {
-            if (pauses_ == nullptr) return 0;
-            pauses_->Sleep(kBlockSessionExpiryMs);
-        }
         const uint8_t first = total != 0 ? destination[0] : 0;
         Frame request;
         request.Build(command, &first, 1, Frame::kAccessGet);
-        bool complete = true;
-        size_t offset = 0;
-        do {
-            const size_t n = std::min(piece, total - offset);
-            if (Transfer(request, destination != nullptr ? destination + offset : nullptr, n) == 0) {
-                complete = false;
-                break;
-            }
-            offset += n;
-        } while (offset < total);
-        if (complete) return 1;
+        bool complete = false;
+        if (attempt == 0 || pieces == 1) {
+            complete = ReadPieces(request, block.data(), total, piece);
+        } else {
+            if (pauses_ == nullptr || total % piece == 0) return 0;   // no piece to find the place by
+            pauses_->Sleep(kBlockRetryPauseMs);
+            const Realigned found = FindLastPiece(request, block.data(), total, piece);
+            if (found == Realigned::kLost) continue;
+            complete = found == Realigned::kWholeBlock || ReadPieces(request, block.data(), total, piece);
+        }
+        if (complete) {
+            if (total != 0) std::memcpy(destination, block.data(), total);
+            return 1;
+        }
     }
     return 0;
+}
+
+bool ControllerLink::ReadPieces(const Frame& request, uint8_t* block, size_t total, size_t piece)
+{
+    size_t offset = 0;
+    do {
+        const size_t n = std::min(piece, total - offset);
+        if (TransferLength(request, block + offset, n) != static_cast<long>(n)) return false;
+        offset += n;
+    } while (offset < total);
+    return true;
+}
+
+ControllerLink::Realigned ControllerLink::FindLastPiece(const Frame& request, uint8_t* block, size_t total,
+                                                        size_t piece)
+{
+    const size_t pieces = (total + piece - 1) / piece;
+    const long lastLength = static_cast<long>(total % piece);
+    // Each reply may hold a whole piece, so that none leaves the rest of its frame behind;
+    // while every one so far was a whole piece they land where the block's first pieces go.
+    for (size_t whole = 0; whole < pieces; ++whole) {
+        const long length = TransferLength(request, block + whole * piece, piece);
+        // All the others before the last piece: the controller had started the block over.
+        if (length == lastLength) return whole + 1 == pieces ? Realigned::kWholeBlock : Realigned::kAtTheStart;
+        if (length != static_cast<long>(piece)) return Realigned::kLost;
+    }
+    return Realigned::kLost;
 }
 
 int32_t ControllerLink::ReadDeviceInfo()

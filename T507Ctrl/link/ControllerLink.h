@@ -25,10 +25,11 @@ int32_t ExecuteMessageOn(CommInter* transport, Message* message);
 class ControllerLink : public BoHandler {
 public:
     static constexpr int kAttempts = 5;
-    // The controller hands out a block read piece by piece and starts over at the first
-    // piece when the read has not been continued for a while; after a failed piece the
-    // link waits this long, so that its next attempt starts at the first piece too.
-    static constexpr uint32_t kBlockSessionExpiryMs = 600;
+    // A block read goes piece by piece, and the pieces carry no number. After a piece
+    // went wrong the link waits this long before it asks again: a controller that starts
+    // a block over after a pause has done so by then, and a reply that was only late has
+    // come in and is dropped before the next request.
+    static constexpr uint32_t kBlockRetryPauseMs = 600;
     static constexpr int32_t kDeviceInfoReplyLength = static_cast<int32_t>(Frame::kOverhead + DeviceInfo::kInfoLength);
 
     // Field mask bits of SetEffect.
@@ -58,6 +59,8 @@ public:
     // Sends the frame, reads a reply of up to chunk payload bytes and copies its payload
     // (at most chunk bytes) to destination; 1 when a reply frame was parsed.
     int32_t Transfer(const Frame& frame, uint8_t* destination, size_t chunk);
+    // Transfer giving the reply's payload length, or -1 when no reply frame was parsed.
+    long TransferLength(const Frame& frame, uint8_t* destination, size_t chunk);
 
     // --- commands ---
     int32_t ReadBlock(uint8_t command, uint8_t* destination, size_t total);
@@ -75,6 +78,15 @@ public:
 
 private:
     int32_t Execute(int32_t direction, uint8_t* data, int32_t length);
+    // What asking for the last piece of a block found.
+    enum class Realigned { kLost, kAtTheStart, kWholeBlock };
+    // One pass over the pieces of a block into block; false at the first piece that did
+    // not come with exactly its own length.
+    bool ReadPieces(const Frame& request, uint8_t* block, size_t total, size_t piece);
+    // Asks until the last piece, known by a length of its own, comes: the next request
+    // then starts the block. When every piece before it came in this round, in order,
+    // the block is whole already. Lost when the last piece did not come within a round.
+    Realigned FindLastPiece(const Frame& request, uint8_t* block, size_t total, size_t piece);
     // The bank-0 record a set command changed on the controller, when it exists: the
     // whole index for commands that send 16 bits, the low byte for those that send 8.
     HandleConfig* Bank0Record(size_t location);

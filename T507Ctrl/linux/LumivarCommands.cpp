@@ -107,23 +107,54 @@ public:
     HeadlessControls& Controls() { return controls_; }
     ControllerLink& Link() { return *manager_.Controller(); }
 
-    // Connects and reads the controller as the window does when it opens (a controller
-    // left in its upgrade code is restarted, a new one is set up, 2D mode is locked).
-    // forUpdate: a controller that runs only its boot loader is what an update is for;
-    // every other command refuses it.
-    int ConnectLikeWindow(bool forUpdate = false)
+    // Connects and reads the controller as the window does when it opens, up to what
+    // would change it (FinishLikeWindow sets a new controller up and locks 2D mode).
+    // forUpdate: a controller in its upgrade code is what an update is for; it is left
+    // there. Any other command restarts it (its firmware may be whole, the update that
+    // left it there having been cancelled before it began writing) and waits for it as
+    // long as an update would; one that comes back in its upgrade code needs an update,
+    // and those commands refuse it.
+    int ReadLikeWindow(bool forUpdate = false)
     {
         manager_.RefreshNames();
+        panel_.SetUpdateIncomplete(forUpdate);
         int32_t linkState = LightingPanel::kLinkReady;
-        panel_.ConnectAndRead(linkState);
-        if (linkState != LightingPanel::kLinkReady) return Diagnose();
+        panel_.ReadController(linkState);
+        for (int32_t tries = 0; linkState != LightingPanel::kLinkReady && panel_.RestartSent() &&
+                                tries < context_.waits.reconnectTries;
+             ++tries) {
+            context_.pauses.Sleep(context_.waits.reconnectPeriodMs);
+            manager_.RefreshNames();
+            linkState = LightingPanel::kLinkReady;
+            panel_.ReadController(linkState);
+        }
+        if (linkState != LightingPanel::kLinkReady) {
+            if (!panel_.RestartSent()) return Diagnose();
+            context_.err << "lumivar: the lighting controller did not come back from the restart out of its "
+                            "upgrade code\n";
+            return kExitFailed;
+        }
         if (!Link().Info().IsValid()) return NoAnswer();
-        if (panel_.UpdateNeeded() && !forUpdate) {
+        if (panel_.UpdateNeeded()) {
+            if (forUpdate) return kExitOk;
             context_.err << "lumivar: the controller runs only its boot loader: a firmware update is needed "
                             "(lumivar firmware FILE)\n";
             return kExitFailed;
         }
+        if (!forUpdate && !panel_.StateRead()) return Untrusted();
         return kExitOk;
+    }
+
+    void FinishLikeWindow()
+    {
+        if (!panel_.UpdateNeeded()) panel_.FinishConnection();
+    }
+
+    int ConnectLikeWindow(bool forUpdate = false)
+    {
+        const int result = ReadLikeWindow(forUpdate);
+        if (result == kExitOk) FinishLikeWindow();
+        return result;
     }
 
     // Connects and reads without sending anything that changes the controller.
@@ -134,8 +165,8 @@ public:
         ControllerLink& link = Link();
         link.Info().Reset();
         if (link.ReadDeviceInfo() == 0 || !link.Info().IsValid()) return NoAnswer();
-        link.ReadVersion();
-        if (!link.Info().InUpgradeMode() && link.ReadModeState() != 0) link.ReadTables();
+        if (link.ReadVersion() == 0) return Untrusted();
+        if (!link.Info().InUpgradeMode() && (link.ReadModeState() == 0 || link.ReadTables() == 0)) return Untrusted();
         return kExitOk;
     }
 
@@ -152,6 +183,13 @@ public:
     }
 
 private:
+    // A block read that did not come whole: nothing of it is shown or acted on.
+    int Untrusted()
+    {
+        context_.err << "lumivar: the lighting controller's version or tables did not come whole (try again)\n";
+        return kExitFailed;
+    }
+
     int NoAnswer()
     {
         context_.err << "lumivar: the lighting controller did not answer (try again; after a failed update,\n"
@@ -254,7 +292,10 @@ int RunStatus(const CommandLine& line, CliContext& context)
     }
 
     context.out << "Controller: found, firmware V " << info.VersionText()
-                << (info.InUpgradeMode() ? " (in its upgrade code: the next command restarts it)" : "") << '\n';
+                << (info.InUpgradeMode() ? " (in its upgrade code: a firmware update may be needed, "
+                                           "lumivar firmware FILE; other commands restart it first)"
+                                         : "")
+                << '\n';
     PrintLocations(context.out, records);
     return kExitOk;
 }
@@ -262,9 +303,10 @@ int RunStatus(const CommandLine& line, CliContext& context)
 int RunSet(const SetRequest& set, CliContext& context)
 {
     ControllerSession session(context);
-    if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
+    // Everything is checked against what the controller holds before anything is sent.
+    if (const int result = session.ReadLikeWindow(); result != kExitOk) return result;
     LightingPanel& panel = session.Panel();
-    const std::vector<HandleConfig> before = panel.Configurations();
+    const std::vector<HandleConfig> before = session.Records();
     const size_t count = std::min<size_t>(before.size(), 2);
     if (set.location >= 0 && static_cast<size_t>(set.location) >= count) {
         context.err << "lumivar: location " << set.location << " is out of range: this controller has "
@@ -276,7 +318,8 @@ int RunSet(const SetRequest& set, CliContext& context)
         if (set.location < 0 || static_cast<size_t>(set.location) == i) targets.push_back(static_cast<uint8_t>(i));
     }
 
-    // Everything is checked before anything is sent.
+    // A change the lights as they are do not allow is refused as the controller would
+    // refuse it (1); arguments that contradict each other are bad arguments (2).
     const bool changesLook = set.mode || set.level || set.color;
     if (changesLook) {
         std::vector<HandleConfig> after = before;
@@ -287,7 +330,7 @@ int RunSet(const SetRequest& set, CliContext& context)
         if (!AllOn(after)) {
             context.err << "lumivar: the lights are off: mode, level and colour can be changed only while every\n"
                            "light is on (add --on)\n";
-            return kExitUsage;
+            return set.on && !*set.on ? kExitUsage : kExitFailed;
         }
         if (set.color) {
             for (uint8_t location : targets) {
@@ -295,11 +338,12 @@ int RunSet(const SetRequest& set, CliContext& context)
                 if (!ModeTakesColor(mode)) {
                     context.err << "lumivar: mode " << ModeName(mode) << " of location " << int{location}
                                 << " takes no colour (STATIC, BREATHE, WINK and SLIDE do)\n";
-                    return kExitUsage;
+                    return set.mode ? kExitUsage : kExitFailed;
                 }
             }
         }
     }
+    session.FinishLikeWindow();
 
     if (set.on) {
         if (set.location < 0) {
@@ -479,7 +523,7 @@ int RunFirmware(const CommandLine& line, CliContext& context)
     {
         FirmwareManager task(context.threads, context.pauses);
         task.Init(&progress, &manager);
-        context.out << kFwReset << '\n';
+        if (!link.Info().InUpgradeMode()) context.out << kFwReset << '\n';
         task.RequestUpgradeMode();
 
         // The window's reconnection: one try a second, up to 30 tries.

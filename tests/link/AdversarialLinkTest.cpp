@@ -69,49 +69,180 @@ INSTANTIATE_TEST_SUITE_P(Latencies, ReplyTimingTest,
                                            LatencyCase{"SpreadB", 0, 3, 1234567}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- block reads against both kinds of controller: one starts a block over after a
+// pause, the other keeps no clock and only counts pieces
+
+SimControllerTimings BlockKind(bool countsPieces, SimControllerTimings timings = {})
+{
+    timings.blockCountsPieces = countsPieces;
+    return timings;
+}
+
+const char* KindName(bool countsPieces) { return countsPieces ? "CountsPieces" : "ForgetsAfterAPause"; }
+
+// A controller whose version text needs three pieces: 16, 16 and 8 bytes.
+const std::string kThreePieces = "0123456789abcdef" "ghijklmnopqrstuv" "ABCDEFGH";
+
 struct PieceFaultCase {
     const char* name;
     SimReplyFault fault;
+    int piece;          // 0: the first
     uint32_t delayMs;
 };
 
-class BlockPieceFaultTest : public LinkStack, public ::testing::WithParamInterface<PieceFaultCase> {
+class BlockPieceFaultTest : public LinkStack,
+                            public ::testing::WithParamInterface<std::tuple<bool, PieceFaultCase>> {
 protected:
-    BlockPieceFaultTest() : LinkStack(ThreePieceVersion()) {}
+    BlockPieceFaultTest() : LinkStack(ThreePieceVersion(), {}, BlockKind(std::get<0>(GetParam()))) {}
 };
 
-// Piece 2 of 3 goes wrong once. The controller may already have moved on to piece 3,
-// so the link starts over from piece 1 once the controller's block session is over.
-TEST_P(BlockPieceFaultTest, FailedPieceRestartsTheBlockInOrder)
+// A piece goes wrong once. Whichever piece the controller sends next, the link takes
+// only the piece it asked for and ends with the whole text.
+TEST_P(BlockPieceFaultTest, EndsWithTheWholeBlockInOrder)
 {
+    const PieceFaultCase& c = std::get<1>(GetParam());
     ConnectAndReadInfo();
-    controller.InjectReplyFault(GetParam().fault, 1, 0x01, GetParam().delayMs, 1);
+    controller.InjectReplyFault(c.fault, 1, 0x01, c.delayMs, c.piece);
 
     ASSERT_EQ(Link().ReadVersion(), 1);
-    EXPECT_EQ(Link().Info().VersionText(), "0123456789abcdefghijklmnopqrstuvABCDEFGH");
-    EXPECT_EQ(pauses.Recorded(), (std::vector<uint32_t>{ControllerLink::kBlockSessionExpiryMs}));
-    EXPECT_EQ(Frames().size(), 2u + 3u);   // pieces 1 and 2, then all three again
+    EXPECT_EQ(Link().Info().VersionText(), kThreePieces);
+    EXPECT_EQ(pauses.Recorded(), (std::vector<uint32_t>{ControllerLink::kBlockRetryPauseMs}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BlockPieceFaultTest,
-    ::testing::Values(PieceFaultCase{"Garbage", SimReplyFault::kGarbage, 0},
-                      PieceFaultCase{"Truncated", SimReplyFault::kTruncated, 0},
-                      PieceFaultCase{"NoReply", SimReplyFault::kNoReply, 0},
-                      PieceFaultCase{"LateBeyondTheReadTimeOut", SimReplyFault::kLate, 1500}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Bool(),
+                       ::testing::Values(PieceFaultCase{"FirstLost", SimReplyFault::kNoReply, 0, 0},
+                                         PieceFaultCase{"FirstLate", SimReplyFault::kLate, 0, 1500},
+                                         PieceFaultCase{"SecondGarbage", SimReplyFault::kGarbage, 1, 0},
+                                         PieceFaultCase{"SecondTruncated", SimReplyFault::kTruncated, 1, 0},
+                                         PieceFaultCase{"SecondLost", SimReplyFault::kNoReply, 1, 0},
+                                         PieceFaultCase{"SecondLate", SimReplyFault::kLate, 1, 1500},
+                                         PieceFaultCase{"LastLost", SimReplyFault::kNoReply, 2, 0},
+                                         PieceFaultCase{"LastLate", SimReplyFault::kLate, 2, 1500})),
+    [](const auto& info) {
+        return std::string(KindName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
 
-TEST_F(LinkStack, BlockThatKeepsFailingIsAFailureNotRotatedData)
+class BlockKindTest : public LinkStack, public ::testing::WithParamInterface<bool> {
+protected:
+    BlockKindTest() : LinkStack(ThreePieceVersion(), {}, BlockKind(GetParam())) {}
+
+    // The version read again from scratch after the controller's state changed.
+    void UseVersion(uint16_t maxPayload, uint16_t length, const std::string& text)
+    {
+        SimControllerState state = ThreePieceVersion();
+        state.maxPayload = maxPayload;
+        state.versionLength = length;
+        state.version = text;
+        controller.SetState(state);
+        Link().Info().Reset();
+        ASSERT_EQ(Link().ReadDeviceInfo(), 1);
+        controller.ForgetReceived();
+        pauses.Forget();
+    }
+};
+
+TEST_P(BlockKindTest, BlockThatKeepsFailingIsAFailureAndLeavesNothingBehind)
 {
     ConnectAndReadInfo();
-    SimControllerState state = ThreePieceVersion();
-    controller.SetState(state);
-    Link().Info().Reset();
-    ASSERT_EQ(Link().ReadDeviceInfo(), 1);
     controller.InjectReplyFault(SimReplyFault::kGarbage, 100, 0x01, 0, 1);   // every piece after the first
     EXPECT_EQ(Link().ReadVersion(), 0);
+    EXPECT_EQ(Link().Info().VersionText(), "");   // not the first piece alone
     EXPECT_EQ(pauses.Recorded().size(), static_cast<size_t>(ControllerLink::kAttempts - 1));
 }
+
+// Pieces of one length cannot tell the link where a counting controller stands once
+// one of them went wrong, and the link cannot tell which kind it talks to: it fails
+// rather than guess.
+TEST_P(BlockKindTest, PiecesOfOneLengthFailAfterAFaultRatherThanGuess)
+{
+    ConnectAndReadInfo();
+    UseVersion(16, 32, "0123456789abcdefghijklmnopqrstuv");
+    controller.InjectReplyFault(SimReplyFault::kNoReply, 1, 0x01);
+    EXPECT_EQ(Link().ReadVersion(), 0);
+    EXPECT_EQ(Link().Info().VersionText(), "");
+    EXPECT_EQ(Frames().size(), 1u);   // only the lost piece: nothing after it could be placed
+}
+
+// The issue as an outside controller showed it: 32 and 8 bytes, the first piece lost.
+// The reply to the retry is the 8-byte piece; it is never taken as the first one.
+TEST_P(BlockKindTest, ShortPieceIsNeverTakenForALongOne)
+{
+    ConnectAndReadInfo();
+    UseVersion(32, 40, "Kadu T507 lighting controller (4471) ok");
+    controller.InjectReplyFault(SimReplyFault::kNoReply, 1, 0x01);
+    ASSERT_EQ(Link().ReadVersion(), 1);
+    EXPECT_EQ(Link().Info().VersionText(), "Kadu T507 lighting controller (4471) ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BlockKindTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
+
+// Entry tables of several pieces under random reply times, some beyond the read
+// time-out (a loaded machine): each read ends with the controller's tables or fails,
+// never with pieces out of place.
+struct LoadCase {
+    const char* name;
+    uint32_t highMs;
+    // Every read must succeed: replies within the read time-out, and for the controller
+    // that starts a block over, within its pause too.
+    bool mustSucceedForgetting;
+    bool mustSucceedCounting;
+};
+
+class LoadedBlockTest : public LinkStack,
+                        public ::testing::WithParamInterface<std::tuple<bool, LoadCase, uint32_t>> {
+protected:
+    static SimControllerState SmallPieces()
+    {
+        SimControllerState state = SimControllerState::Configured();
+        state.maxPayload = 16;   // entries 55 bytes: 16, 16, 16, 7; records 26: 16, 10
+        return state;
+    }
+    LoadedBlockTest()
+        : LinkStack(SmallPieces(), {},
+                    BlockKind(std::get<0>(GetParam()), Latency(0, std::get<1>(GetParam()).highMs,
+                                                               std::get<2>(GetParam()))))
+    {
+    }
+};
+
+TEST_P(LoadedBlockTest, TablesAreWholeOrNotTaken)
+{
+    const SimControllerState state = controller.State();
+    ConnectAndReadInfo();
+    int succeeded = 0;
+    for (int read = 0; read < 10; ++read) {
+        std::fill(Link().Info().Entries(0).begin(), Link().Info().Entries(0).end(), 0);
+        if (Link().ReadTables() == 0) continue;
+        ++succeeded;
+        EXPECT_EQ(Link().Info().Entries(0), state.entries[0]) << "read " << read;
+        for (size_t i = 0; i < state.locations[0].size(); ++i) {
+            const HandleConfig* record = Link().Info().Configuration(i);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->red, state.locations[0][i].Red()) << "read " << read;
+            EXPECT_EQ(record->elementMask, state.locations[0][i].mask) << "read " << read;
+        }
+    }
+    const LoadCase& load = std::get<1>(GetParam());
+    if (std::get<0>(GetParam()) ? load.mustSucceedCounting : load.mustSucceedForgetting) {
+        EXPECT_EQ(succeeded, 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, LoadedBlockTest,
+    ::testing::Combine(::testing::Bool(),
+                       ::testing::Values(LoadCase{"Moderate", 400, true, true},
+                                         LoadCase{"UpToTheTimeOut", 900, false, true},
+                                         LoadCase{"FewBeyondIt", 1100, false, false},
+                                         LoadCase{"SomeBeyondIt", 1500, false, false}),
+                       ::testing::Values(1u, 77u, 4242u, 9u, 31337u)),
+    [](const auto& info) {
+        return std::string(KindName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name + "_" +
+               std::to_string(std::get<2>(info.param));
+    });
 
 TEST(BlockWithoutPauses, FailedPieceIsNotRetriedWhenTheLinkCannotWait)
 {

@@ -142,15 +142,29 @@ TEST_F(CliCommands, SwitchingAllOffSendsTheOnOffStepAndThenRefusesLookChanges)
     EXPECT_FALSE(controller.Location(0).On());
     EXPECT_FALSE(controller.Location(1).On());
 
+    // Refused as the lights are, before anything is sent: not even the connection's lock.
+    // The arguments are fine (2 is for those); the change is refused (1).
+    for (const char* mode : {"CYCLE", "FADE"}) {
+        Forget();
+        EXPECT_EQ(Run({"set", "--mode", mode}), kExitFailed) << mode;
+        EXPECT_TRUE(Contains(err.str(), "lights are off")) << err.str();
+        EXPECT_TRUE(SetCommands().empty()) << mode;
+    }
+    // Arguments that contradict each other are bad arguments, whatever the lights.
     Forget();
-    EXPECT_EQ(Run({"set", "--mode", "CYCLE"}), kExitUsage);
-    EXPECT_TRUE(Contains(err.str(), "lights are off")) << err.str();
-    EXPECT_EQ(SetCommands(), (std::vector<uint8_t>{kSetModeLock}));   // only the connection's lock
+    EXPECT_EQ(Run({"set", "--off", "--level", "3"}), kExitUsage);
+    EXPECT_TRUE(SetCommands().empty());
 
     Forget();
     ASSERT_EQ(Run({"set", "--on", "--mode", "CYCLE"}), kExitOk) << err.str();
     EXPECT_TRUE(controller.Location(1).On());
     EXPECT_EQ(controller.Location(1).Mode(), 3);
+
+    // A colour for the mode the controller runs, which takes none: refused the same way.
+    Forget();
+    EXPECT_EQ(Run({"set", "--color", "red"}), kExitFailed);
+    EXPECT_TRUE(Contains(err.str(), "takes no colour")) << err.str();
+    EXPECT_TRUE(SetCommands().empty());
 }
 
 TEST_F(CliCommands, OneLocationOffStillSendsTheWholeOnOffStep)
@@ -188,8 +202,7 @@ TEST_F(CliCommands, RefusedValuesSendNothing)
         Forget();
         EXPECT_EQ(Run(c.arguments), kExitUsage) << c.arguments.back();
         EXPECT_TRUE(Contains(err.str(), c.message)) << c.arguments.back() << ": " << err.str();
-        const std::vector<uint8_t> sent = SetCommands();
-        EXPECT_TRUE(sent.empty() || sent == std::vector<uint8_t>{kSetModeLock}) << c.arguments.back();
+        EXPECT_TRUE(SetCommands().empty()) << c.arguments.back();
     }
 }
 
