@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t kAfterBeginMs = 100;
 constexpr uint32_t kBeforeBlocksMs = 100;
 constexpr uint32_t kAfterRestartMs = 10;
+// The end of a download need not be acknowledged: an acknowledgement is looked for
+// this long after the command, and nothing waits for one that has not come by then.
+constexpr uint32_t kEndAcknowledgementMs = 20;
 constexpr int32_t kFullProgress = 100;
 
 }  // namespace
@@ -73,8 +76,23 @@ bool FirmwareManager::AcknowledgedOk(uint8_t command)
 {
     uint8_t reply[Frame::kOverhead + 1] = {};
     link_->ReadRaw(reply, sizeof reply);
+    return StatusOk(reply, sizeof reply, command);
+}
+
+bool FirmwareManager::EndNotRefused()
+{
+    pauses_.Sleep(kEndAcknowledgementMs);
+    uint8_t reply[Frame::kOverhead + 1] = {};
+    link_->ReadArrived(reply, sizeof reply);
+    // One that comes later is dropped before the restart leaves, and the restart takes
+    // the controller off the bus: it is never read as the answer to anything.
+    return StatusOk(reply, sizeof reply, kCommandEndDownload);
+}
+
+bool FirmwareManager::StatusOk(const uint8_t* reply, size_t length, uint8_t command)
+{
     Frame frame;
-    if (frame.Parse(reply, sizeof reply) == 0 || frame.Command() != command || frame.Length() == 0) return true;
+    if (frame.Parse(reply, length) == 0 || frame.Command() != command || frame.Length() == 0) return true;
     return frame.Bytes()[0] == 0;
 }
 
@@ -130,7 +148,7 @@ int32_t FirmwareManager::Run()
             if (rest != 0) ok = SendBlock(static_cast<size_t>(fullBlocks * dataPerBlock), static_cast<size_t>(rest));
             if (ok != 0) {
                 ReportPercent(state_.load(), kFullProgress);
-                ok = link_->Send(kCommandEndDownload, &key, 1) != 0 && AcknowledgedOk(kCommandEndDownload) ? 1 : 0;
+                ok = link_->Send(kCommandEndDownload, &key, 1) != 0 && EndNotRefused() ? 1 : 0;
             }
         }
     }

@@ -78,6 +78,9 @@ private:
     // Reads the boot loader's answer to command; false only when it answered with a
     // status other than 0 (no answer is no status).
     bool AcknowledgedOk(uint8_t command);
+    // The same for the end of the download, from what came within a short grace.
+    bool EndNotRefused();
+    static bool StatusOk(const uint8_t* reply, size_t length, uint8_t command);
     // Progress to the window when the percentage differs from the last one sent.
     void ReportPercent(int32_t state, uint64_t percent);
     // The state becomes `to` unless the task was cancelled meanwhile.

@@ -7,7 +7,11 @@ RestartedController CheckRestartedController(DeviceManager& devices)
 {
     ControllerLink* link = devices.Controller();
     if (link == nullptr) return RestartedController::kNotBack;
-    if (devices.IsConnected() == 0) devices.Connect(devices.SelectedIndex());
+    if (devices.IsConnected() == 0) {
+        // Back under a new path, and perhaps with another serial string than before.
+        devices.RefreshNames();
+        devices.Connect(devices.SelectedIndex());
+    }
     if (devices.IsConnected() == 0) return RestartedController::kNotBack;
 
     DeviceInfo& info = link->Info();

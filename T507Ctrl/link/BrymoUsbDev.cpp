@@ -72,9 +72,22 @@ int32_t BrymoUsbDev::IsOpen()
 int32_t BrymoUsbDev::Read(uint8_t* buffer, int32_t count)
 {
     std::lock_guard<std::mutex> lock(lock_);
+    return ReadLocked(buffer, count, kReadTimeoutMs);
+}
+
+int32_t BrymoUsbDev::ReadArrived(uint8_t* buffer, int32_t count)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return ReadLocked(buffer, count, 0);
+}
+
+int32_t BrymoUsbDev::ReadLocked(uint8_t* buffer, int32_t count, uint32_t timeoutMs)
+{
     if (open_ == 0 || buffer == nullptr || count <= 0) return 0;
     size_t received = 0;
+    device_.readTimeout = timeoutMs;
     const HidStatus status = HidRead(hid_, device_, buffer, static_cast<size_t>(count), received);
+    device_.readTimeout = kReadTimeoutMs;
     // The surplus of this reply never reaches the next request.
     if (HidFlush(hid_, device_) == kHidDeviceGone) gone_ = true;
     return status == kHidOk ? static_cast<int32_t>(received) : 0;

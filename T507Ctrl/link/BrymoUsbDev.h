@@ -30,6 +30,7 @@ public:
     int32_t Open(int32_t index) override;
     int32_t IsOpen() override;
     int32_t Read(uint8_t* buffer, int32_t count) override;
+    int32_t ReadArrived(uint8_t* buffer, int32_t count) override;
     int32_t Write(const uint8_t* buffer, int32_t count) override;
     int32_t Close() override;
 
@@ -49,4 +50,7 @@ private:
     DeviceEntry* table_ = nullptr;
     int32_t rowCount_ = 0;
     std::vector<DeviceSerial> serials_;
+
+    // Read under the lock, waiting at most timeoutMs for each report.
+    int32_t ReadLocked(uint8_t* buffer, int32_t count, uint32_t timeoutMs);
 };

@@ -19,6 +19,8 @@ public:
     virtual int32_t Open(int32_t index) = 0;
     virtual int32_t IsOpen() = 0;
     virtual int32_t Read(uint8_t* buffer, int32_t count) = 0;
+    // Reads what has arrived by now, without waiting for more; the number of bytes.
+    virtual int32_t ReadArrived(uint8_t* buffer, int32_t count) = 0;
     virtual int32_t Write(const uint8_t* buffer, int32_t count) = 0;
     virtual int32_t Close() = 0;
 

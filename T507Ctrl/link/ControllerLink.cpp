@@ -37,6 +37,7 @@ int32_t ExecuteMessageOn(CommInter* transport, Message* message)
     switch (message->GetDirection()) {
     case Message::kRead: return transport->Read(message->Data(), message->Length());
     case Message::kWrite: return transport->Write(message->Data(), message->Length());
+    case Message::kReadArrived: return transport->ReadArrived(message->Data(), message->Length());
     default: return 0;
     }
 }
@@ -88,6 +89,11 @@ int32_t ControllerLink::ReadRaw(uint8_t* buffer, int32_t length)
 {
     Execute(Message::kRead, buffer, length);
     return 1;
+}
+
+int32_t ControllerLink::ReadArrived(uint8_t* buffer, int32_t length)
+{
+    return Execute(Message::kReadArrived, buffer, length);
 }
 
 int32_t ControllerLink::Transfer(const Frame& frame, uint8_t* destination, size_t chunk)

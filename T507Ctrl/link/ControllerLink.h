@@ -56,6 +56,8 @@ public:
     int32_t SendFrame(const Frame& frame);
     // Reads up to length bytes; 1 whatever arrived.
     int32_t ReadRaw(uint8_t* buffer, int32_t length);
+    // Reads up to length bytes of what has arrived, without waiting; the byte count.
+    int32_t ReadArrived(uint8_t* buffer, int32_t length);
     // Sends the frame, reads a reply of up to chunk payload bytes and copies its payload
     // (at most chunk bytes) to destination; 1 when a reply frame was parsed.
     int32_t Transfer(const Frame& frame, uint8_t* destination, size_t chunk);

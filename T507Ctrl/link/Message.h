@@ -8,7 +8,8 @@ class CommInter;
 // with the transport that executes it.
 class Message {
 public:
-    enum Direction : int32_t { kNotSet = -1, kRead = 1, kWrite = 2 };
+    // kReadArrived: a buffer to fill with what has arrived, without waiting for more.
+    enum Direction : int32_t { kNotSet = -1, kRead = 1, kWrite = 2, kReadArrived = 3 };
 
     Message() = default;
     ~Message();

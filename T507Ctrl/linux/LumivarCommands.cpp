@@ -531,6 +531,8 @@ int RunFirmware(const CommandLine& line, CliContext& context)
         bool back = false;
         for (int32_t tries = 0; tries < context.waits.reconnectTries && !back; ++tries) {
             context.pauses.Sleep(context.waits.reconnectPeriodMs);
+            // Its boot loader comes under a new path, and perhaps with a serial string of its own.
+            manager.RefreshNames();
             manager.Connect(manager.SelectedIndex());
             if (manager.IsConnected() != 0) {
                 link.Info().Reset();

@@ -98,7 +98,8 @@ TEST_P(TransferTest, WritesTheFileInCrcCheckedBlocksAndRestartsIntoTheNewVersion
     EXPECT_EQ(progress.Count(FirmwareManager::kFailed), 0);
     EXPECT_EQ(task.GetState(), FirmwareManager::kFinished);
     EXPECT_EQ(task.GetTaskState(), AsyncTask::kTaskWaited);
-    EXPECT_EQ(pauses.Recorded(), (std::vector<uint32_t>{100, 100, 10}));
+    // After begin, before the blocks, the end's short grace, after the restart.
+    EXPECT_EQ(pauses.Recorded(), (std::vector<uint32_t>{100, 100, 20, 10}));
 
     // Every request ran on the thread of the request window, none on the worker.
     for (const SimRequestWindow::Done& done : window.Completed()) EXPECT_EQ(done.thread, queue.Owner());
@@ -215,6 +216,42 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BootLoaderFaultTest,
     ::testing::Values(BootLoaderFaultCase{"CorruptedBlock", [](SimLightingController& c) { c.CorruptNextBlock(); }},
                       BootLoaderFaultCase{"EndRefused", [](SimLightingController& c) { c.RefuseEndOfDownload(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The end of a download need not be acknowledged. Without an acknowledgement, or with
+// one that comes late, the restart follows at once, and a refusal that comes late is
+// never taken for anything else: the controller comes back in its upgrade code.
+struct EndAcknowledgementCase {
+    const char* name;
+    SimReplyFault fault;
+    bool refused;
+    bool written;
+};
+
+class EndAcknowledgementTest : public FirmwareStack, public ::testing::WithParamInterface<EndAcknowledgementCase> {};
+
+TEST_P(EndAcknowledgementTest, NothingWaitsForIt)
+{
+    const EndAcknowledgementCase& c = GetParam();
+    EnterUpgradeMode();
+    controller.InjectReplyFault(c.fault, 1, 0x84, 1500);
+    if (c.refused) controller.RefuseEndOfDownload();
+    RunUpdate(Image(6200, "7.7.7"));
+
+    const std::vector<SimReceivedFrame> ends = FramesWith(0x84);
+    const std::vector<SimReceivedFrame> restarts = FramesWith(0xFF);
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_LT(restarts[0].timeMs - ends[0].timeMs, 100u);   // no read time-out between them
+    EXPECT_EQ(progress.Reports().back().code, FirmwareManager::kSucceeded);   // written and restarted
+    EXPECT_EQ(VersionAfterRestart(), c.written ? "7.7.7" : "<upgrade code>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, EndAcknowledgementTest,
+    ::testing::Values(EndAcknowledgementCase{"None", SimReplyFault::kNoReply, false, true},
+                      EndAcknowledgementCase{"Late", SimReplyFault::kLate, false, true},
+                      EndAcknowledgementCase{"LateRefusal", SimReplyFault::kLate, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwareStack, WrittenImageCountsOnlyWhenTheControllerComesBackRunningIt)

@@ -20,12 +20,19 @@ public:
         if (count > 0) buffer[0] = 0x42;
         return count;
     }
+    int32_t ReadArrived(uint8_t* buffer, int32_t count) override
+    {
+        arrivedReads.push_back(count);
+        return Read(buffer, count);
+    }
     int32_t Write(const uint8_t* buffer, int32_t count) override
     {
         writes.emplace_back(buffer, buffer + count);
         return 1;
     }
     int32_t Close() override { return 0; }
+
+    std::vector<int32_t> arrivedReads;
 
     std::vector<int32_t> reads;
     std::vector<Bytes> writes;

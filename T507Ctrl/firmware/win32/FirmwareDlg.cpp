@@ -81,6 +81,8 @@ void FirmwareDlg::OnReconnectTimer()
         SetItemText(IDC_STATUS, Text(IDS_FW_RECONNECT_EN));
         ControllerLink* link = deviceManager_ != nullptr ? deviceManager_->Controller() : nullptr;
         if (deviceManager_ != nullptr && link != nullptr) {
+            // Its boot loader comes under a new path, and perhaps with a serial string of its own.
+            deviceManager_->RefreshNames();
             deviceManager_->Connect(deviceManager_->SelectedIndex());
             if (deviceManager_->IsConnected() != 0) {
                 link->Info().Reset();

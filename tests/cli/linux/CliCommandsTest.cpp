@@ -350,7 +350,8 @@ Bytes Image(size_t size, const std::string& version)
 
 class CliFirmware : public CliStack {
 protected:
-    CliFirmware()
+    explicit CliFirmware(SimControllerIdentity identity = {}, SimControllerTimings timings = {})
+        : CliStack(SimControllerState::Configured(), std::move(identity), timings)
     {
         static std::atomic<int> serial{0};
         folder = std::filesystem::temp_directory_path() /
@@ -457,6 +458,161 @@ TEST_F(CliFirmware, ControllerThatStaysAwayEndsTheUpdate)
     EXPECT_EQ(Run({"set", "--mode", "WINK"}), kExitOk) << err.str();
     EXPECT_FALSE(controller.InUpgradeCode());
     EXPECT_EQ(controller.Location(0).Mode(), 4);
+}
+
+// A controller whose last update failed after its firmware was erased, and whose boot
+// loader takes a while to come back after a restart (and names itself with a serial
+// string of its own). Nothing of the process that began the update is needed.
+class CliLeftInItsBootLoader : public CliFirmware {
+protected:
+    static SimControllerIdentity BootLoaderSerial()
+    {
+        SimControllerIdentity identity;
+        identity.serial = L"KADU-0042";
+        identity.upgradeCodeSerial = L"";
+        return identity;
+    }
+    static SimControllerTimings SlowRestart(uint32_t restartMs)
+    {
+        SimControllerTimings timings;
+        timings.restartMs = restartMs;
+        return timings;
+    }
+    explicit CliLeftInItsBootLoader(uint32_t restartMs = 5000) : CliFirmware(BootLoaderSerial(), SlowRestart(restartMs))
+    {
+    }
+
+    void FailAnUpdate()
+    {
+        Write(Image(3000, "1.5.0"));
+        controller.CorruptNextBlock();
+        ASSERT_EQ(Run({"firmware", "--yes", image.string()}), kExitFailed);
+        ASSERT_TRUE(controller.InUpgradeCode());
+        ASSERT_FALSE(controller.ApplicationValid());
+        Forget();
+    }
+
+    // Commands of set requests before the first block, in order.
+    std::vector<uint8_t> SetsBeforeTheDownload() const
+    {
+        std::vector<uint8_t> codes;
+        for (const auto& [code, payload] : Sets()) {
+            if (code == 0x82) break;
+            codes.push_back(code);
+        }
+        return codes;
+    }
+};
+
+TEST_F(CliLeftInItsBootLoader, NewUpdateWritesItWithoutRestartingItFirst)
+{
+    FailAnUpdate();
+    ASSERT_EQ(Run({"firmware", "--yes", image.string()}), kExitOk) << err.str();
+    EXPECT_TRUE(SetsBeforeTheDownload().empty());   // neither FF 10 nor 02 00 10 to the boot loader
+    EXPECT_TRUE(Contains(out.str(), "Controller: firmware V 1.5.0\n")) << out.str();
+    EXPECT_FALSE(controller.InUpgradeCode());
+}
+
+TEST_F(CliLeftInItsBootLoader, OtherCommandsWaitForTheRestartAndThenRefuseClearly)
+{
+    FailAnUpdate();
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"set", "--off"}, {"reset"}, {"apply-saved"}}) {
+        Forget();
+        EXPECT_EQ(Run(command), kExitFailed) << command[0];
+        EXPECT_TRUE(Contains(err.str(), "firmware update is needed")) << command[0] << ": " << err.str();
+        // Restarted once, waited for, and then left alone: nothing of the lighting went out.
+        EXPECT_EQ(SetCommands(), std::vector<uint8_t>{0xFF}) << command[0];
+        EXPECT_TRUE(controller.InUpgradeCode());
+    }
+    ASSERT_EQ(Run({"status"}), kExitOk) << err.str();
+    EXPECT_TRUE(Contains(out.str(), "in its upgrade code")) << out.str();
+    ASSERT_EQ(Run({"firmware", "--yes", image.string()}), kExitOk) << err.str();
+}
+
+class CliBackInItsBootLoaderAtOnce : public CliLeftInItsBootLoader {
+protected:
+    CliBackInItsBootLoaderAtOnce() : CliLeftInItsBootLoader(100) {}
+};
+
+TEST_F(CliBackInItsBootLoaderAtOnce, IsFoundUnderItsNewNameAndUpdated)
+{
+    FailAnUpdate();
+    EXPECT_EQ(Run({"set", "--off"}), kExitFailed);
+    EXPECT_TRUE(Contains(err.str(), "firmware update is needed")) << err.str();
+    ASSERT_EQ(Run({"firmware", "--yes", image.string()}), kExitOk) << err.str();
+    EXPECT_FALSE(controller.InUpgradeCode());
+}
+
+// Left in its upgrade code by an update cancelled before it began writing: its
+// firmware is whole, and the restart brings it back, however long that takes.
+TEST_F(CliLeftInItsBootLoader, WholeFirmwareComesBackFromTheRestartAndTheCommandGoesOn)
+{
+    Write(Image(1000, "1.4.0"));
+    waits.reconnectTries = 1;   // the controller needs two seconds to come back
+    EXPECT_EQ(Run({"firmware", "--yes", image.string()}), kExitFailed);
+    clock.Advance(3000);
+    ASSERT_TRUE(controller.InUpgradeCode());
+    ASSERT_TRUE(controller.ApplicationValid());
+
+    waits.reconnectTries = 30;
+    Forget();
+    EXPECT_EQ(Run({"set", "--mode", "WINK"}), kExitOk) << err.str();
+    EXPECT_FALSE(controller.InUpgradeCode());
+    EXPECT_EQ(controller.Location(0).Mode(), 4);
+    const std::vector<uint32_t> waited = pauses.Recorded();
+    EXPECT_GE(std::count(waited.begin(), waited.end(), 1000u), 5);   // about as long as the restart took
+}
+
+// ---------------------------------------------------------------------------
+// block reads that cannot be trusted
+
+// The controller an outside check used: it counts the pieces of a block read and keeps
+// no clock; the version comes in pieces of 32 and 8 bytes.
+class CliCountingController : public CliStack {
+protected:
+    static SimControllerState LongVersion()
+    {
+        SimControllerState state = SimControllerState::Configured();
+        state.maxPayload = 32;
+        state.versionLength = 40;
+        state.version = "Kadu lighting firmware 2.4 (build 4471)";
+        return state;
+    }
+    static SimControllerTimings CountsPieces()
+    {
+        SimControllerTimings timings;
+        timings.blockCountsPieces = true;
+        return timings;
+    }
+    CliCountingController() : CliStack(LongVersion(), {}, CountsPieces()) {}
+};
+
+TEST_F(CliCountingController, LostFirstPieceStillGivesTheWholeVersion)
+{
+    controller.InjectReplyFault(SimReplyFault::kNoReply, 1, 0x01);
+    ASSERT_EQ(Run({"status", "--json"}), kExitOk) << err.str();
+    const auto json = minijson::Parse(out.str());
+    ASSERT_TRUE(json) << out.str();
+    EXPECT_EQ((*json)["controller"]["version"].text, "Kadu lighting firmware 2.4 (build 4471)");
+}
+
+TEST_F(CliCountingController, VersionThatNeverComesWholeIsAFailureNotPartText)
+{
+    controller.InjectReplyFault(SimReplyFault::kGarbage, 100, 0x01, 0, 1);   // every piece after the first
+    EXPECT_EQ(Run({"status", "--json"}), kExitFailed);
+    EXPECT_FALSE(Contains(out.str(), "Kadu")) << out.str();
+    EXPECT_TRUE(Contains(out.str(), "\"error\":\"no answer\"")) << out.str();
+    EXPECT_TRUE(Contains(err.str(), "did not come whole")) << err.str();
+    EXPECT_EQ(Run({"status"}), kExitFailed);
+    EXPECT_FALSE(Contains(out.str(), "Kadu")) << out.str();
+
+    // A command that changes the lights does not act on tables it could not trust.
+    controller.ClearFaults();
+    controller.InjectReplyFault(SimReplyFault::kGarbage, 100, 0x02);
+    Forget();
+    EXPECT_EQ(Run({"set", "--mode", "WINK"}), kExitFailed);
+    EXPECT_TRUE(SetCommands().empty());
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ using Sent = std::vector<std::pair<uint8_t, Bytes>>;
 // the process, with pauses that move the simulated clock instead of waiting.
 class CliStack : public ::testing::Test {
 protected:
-    explicit CliStack(SimControllerState state = SimControllerState::Configured(), SimControllerIdentity identity = {})
-        : controller(clock, std::move(state), std::move(identity))
+    explicit CliStack(SimControllerState state = SimControllerState::Configured(), SimControllerIdentity identity = {},
+                      SimControllerTimings timings = {})
+        : controller(clock, std::move(state), std::move(identity), timings)
     {
         bus.Attach(controller);
     }
