@@ -343,6 +343,41 @@ TEST_F(ControllerSlowOutOfItsUpgradeCode, ReconnectThatFailsShowsDeviceNotFound)
     EXPECT_EQ(host.version, L"");
 }
 
+// The window started afresh after an update that erased the firmware: its connection
+// step restarts the controller, which is not back in time; when it is back (the
+// window hears of its arrival and connects again) it is in its boot loader, and it is
+// left there for the update, with the link ready for the firmware command.
+TEST_F(ControllerSlowOutOfItsUpgradeCode, HalfWrittenIsRestartedOnceAndThenLeftForTheUpdate)
+{
+    SendIntoUpgradeCode();
+    manager.Connect(0);
+    const uint8_t key = 0x10;
+    manager.Controller()->Send(0x82, &key, 1);   // begin download: the firmware is erased
+    manager.Disconnect();
+    ASSERT_FALSE(controller.ApplicationValid());
+    Forget();
+
+    int32_t linkState = LightingPanel::kLinkReady;
+    panel.ConnectAndRead(linkState);
+    EXPECT_EQ(linkState, LightingPanel::kLinkNoDevice);
+    EXPECT_TRUE(panel.RestartSent());
+
+    clock.Advance(10000);   // back, in its boot loader
+    ASSERT_TRUE(controller.InUpgradeCode());
+    for (int arrival = 0; arrival < 2; ++arrival) {
+        manager.Disconnect();
+        manager.RefreshNames();
+        linkState = LightingPanel::kLinkReady;
+        panel.ConnectAndRead(linkState);
+        EXPECT_EQ(linkState, LightingPanel::kLinkReady);
+        EXPECT_EQ(manager.IsConnected(), 1);
+        EXPECT_TRUE(host.updateNeeded);
+    }
+    size_t restarts = 0;
+    for (const SimReceivedFrame& f : controller.ReceivedFrames()) restarts += f.command == 0xFF ? 1 : 0;
+    EXPECT_EQ(restarts, 1u);
+}
+
 TEST_F(LightingPanelTest, StoredColoursAreReadAsEightBitNumbers)
 {
     StoreColor(0, L"300", L"-1", L"256");

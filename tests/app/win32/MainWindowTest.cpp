@@ -74,7 +74,8 @@ private:
 
 class MainWindow : public ::testing::Test {
 protected:
-    MainWindow() : controller(clock, SimControllerState::Configured())
+    explicit MainWindow(SimControllerTimings timings = {})
+        : controller(clock, SimControllerState::Configured(), {}, timings)
     {
         bus.Attach(controller);
         app.executableDirectory = ProgramFolder();
@@ -679,6 +680,74 @@ TEST_F(MainWindow, UpdateCancelledHalfWayLeavesTheControllerInItsBootLoaderAndSa
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"");
     for (const SimReceivedFrame& frame : controller.ReceivedFrames()) EXPECT_NE(frame.command, 0xFF);
     EXPECT_TRUE(controller.InUpgradeCode());
+}
+
+// A boot loader that takes seconds to come back after a restart.
+class MainWindowSlowBootLoader : public MainWindow {
+protected:
+    static SimControllerTimings SlowRestart()
+    {
+        SimControllerTimings timings;
+        timings.restartMs = 5000;
+        return timings;
+    }
+    MainWindowSlowBootLoader() : MainWindow(SlowRestart()) {}
+
+    static void WriteImage(const std::wstring& path, const std::string& version)
+    {
+        std::ofstream out(std::filesystem::path(path), std::ios::binary);
+        std::string bytes(3000, '\x5A');
+        bytes += std::string(SimLightingController::kImageVersionTag) + version;
+        bytes.push_back('\0');
+        out << bytes;
+    }
+};
+
+// The program is started again after an update failed once the firmware was erased:
+// its connection step restarts the controller, which comes back late and in its boot
+// loader. Found again on its arrival it is left there, and the update goes through.
+TEST_F(MainWindowSlowBootLoader, RestartedProgramUpdatesAControllerLeftInItsBootLoader)
+{
+    TemporaryFolder folder;
+    const std::wstring image = folder.Path() + L"firmware.bin";
+    WriteImage(image, "3.0.1");
+    Open();
+    controller.CorruptNextBlock();
+    {
+        FirmwareUser user(image, clock);
+        Command(CT507CtrlDlg::kFirmwareCommand);
+        ASSERT_EQ(user.notices.size(), 2u);
+        ASSERT_EQ(user.notices[1], L"Failed to upgrade FW!");
+    }
+    Settle();
+    ASSERT_TRUE(controller.InUpgradeCode());
+    ASSERT_FALSE(controller.ApplicationValid());
+
+    // The program ends and starts again.
+    ::DestroyWindow(window->Handle());
+    PumpMessages();
+    window.reset();
+    Open();   // restarts the controller once; it is not back in time
+    EXPECT_EQ(window->LinkState(), 3);
+    EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Device not found!");
+
+    clock.Advance(6000);
+    ASSERT_TRUE(controller.InUpgradeCode());
+    for (int i = 0; i < 2; ++i) DeviceNotice(DBT_DEVICEARRIVAL, ControllerPath());
+    PumpMessagesFor(500);
+    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Firmware update needed!");
+    for (const SimReceivedFrame& frame : controller.ReceivedFrames()) EXPECT_NE(frame.command, 0xFF);
+
+    {
+        FirmwareUser user(image, clock);
+        Command(CT507CtrlDlg::kFirmwareCommand);
+        ASSERT_EQ(user.notices.size(), 2u);
+        EXPECT_EQ(user.notices[1], L"Succeed to upgrade FW!");
+    }
+    Settle();
+    EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"V 3.0.1");
+    EXPECT_FALSE(controller.InUpgradeCode());
 }
 
 TEST_F(MainWindow, DisplayScaleDividesTheFontSizes)
