@@ -183,7 +183,8 @@ std::string HelpText(Command command)
                "                 take a colour.\n"
                "\n"
                "Mode, level and colour can be changed only while every light is on (as in the\n"
-               "window); add --on to switch them on first.\n";
+               "window); add --on to switch them on first. A change the lights as they are do not\n"
+               "allow is refused before anything is sent (exit code 1).\n";
     case Command::kReset:
         return "Usage: lumivar reset\n"
                "\n"
@@ -201,6 +202,7 @@ std::string HelpText(Command command)
                "Writes FILE into the controller as the window's Firmware Update does: restarts the\n"
                "controller into its upgrade code, waits up to 30 s for it to come back, checks it,\n"
                "sends the file in CRC-checked blocks, restarts it and reads its version again.\n"
+               "A controller found in its upgrade code (a failed update) is updated as it is.\n"
                "Shows a progress bar on a terminal, plain lines otherwise.\n"
                "\n"
                "  --yes   do not ask for confirmation (needed when not on a terminal)\n";
@@ -227,7 +229,9 @@ std::string HelpText(Command command)
            "\n"
            "Settings: $XDG_CONFIG_HOME/lumivar/settings.ini (default ~/.config/lumivar).\n"
            "\n"
-           "Exit codes: 0 done, 1 the controller refused or failed, 2 bad arguments or value\n"
-           "out of range, 3 no controller, 4 no permission (install the udev rule), 5 the\n"
-           "controller is busy (another lumivar or program holds it).\n";
+           "Exit codes: 0 done, 1 a change refused (by the controller or as the lights are),\n"
+           "no trustworthy answer, a controller that needs a firmware update, or an update\n"
+           "failed, 2 bad arguments or value out of range, 3 no controller, 4 no permission\n"
+           "(install the udev rule), 5 the controller is busy (another lumivar or program\n"
+           "holds it).\n";
 }

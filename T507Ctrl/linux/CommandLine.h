@@ -9,7 +9,8 @@
 // Exit codes of the command (documented in its help and the README).
 enum ExitCode : int {
     kExitOk = 0,
-    kExitFailed = 1,         // the controller refused or did not answer; an update failed
+    kExitFailed = 1,         // a change refused (by the controller or as the lights are); no trustworthy
+                             // answer; a controller that needs an update; an update failed
     kExitUsage = 2,          // unknown command or option, a value out of range, a missing file
     kExitNoController = 3,
     kExitNoPermission = 4,
