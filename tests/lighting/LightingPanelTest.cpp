@@ -257,17 +257,6 @@ TEST_F(LightingPanelTest, ControllerLeftInItsUpgradeCodeIsRestarted)
 // all that runs, however often it is restarted.
 class HalfWrittenController : public LightingPanelTest {
 protected:
-    void CutAnUpdateShort()
-    {
-        SendIntoUpgradeCode();
-        manager.Connect(0);
-        const uint8_t key = 0x10;
-        manager.Controller()->Send(0x82, &key, 1);   // begin download: the firmware is erased
-        manager.Disconnect();
-        ASSERT_FALSE(controller.ApplicationValid());
-        Forget();
-    }
-
     bool Received(uint8_t command) const
     {
         const auto frames = controller.ReceivedFrames();
@@ -349,13 +338,7 @@ TEST_F(ControllerSlowOutOfItsUpgradeCode, ReconnectThatFailsShowsDeviceNotFound)
 // left there for the update, with the link ready for the firmware command.
 TEST_F(ControllerSlowOutOfItsUpgradeCode, HalfWrittenIsRestartedOnceAndThenLeftForTheUpdate)
 {
-    SendIntoUpgradeCode();
-    manager.Connect(0);
-    const uint8_t key = 0x10;
-    manager.Controller()->Send(0x82, &key, 1);   // begin download: the firmware is erased
-    manager.Disconnect();
-    ASSERT_FALSE(controller.ApplicationValid());
-    Forget();
+    CutAnUpdateShort();
 
     int32_t linkState = LightingPanel::kLinkReady;
     panel.ConnectAndRead(linkState);

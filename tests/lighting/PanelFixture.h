@@ -120,6 +120,19 @@ protected:
         clock.Advance(5000);
     }
 
+    // A download that began and never finished: the firmware is erased, and the boot
+    // loader is all that runs, however often it is restarted.
+    void CutAnUpdateShort()
+    {
+        SendIntoUpgradeCode();
+        manager.Connect(0);
+        const uint8_t key = 0x10;
+        manager.Controller()->Send(0x82, &key, 1);   // begin download: the firmware is erased
+        manager.Disconnect();
+        ASSERT_FALSE(controller.ApplicationValid());
+        Forget();
+    }
+
     void Forget()
     {
         controller.ForgetReceived();

@@ -165,7 +165,7 @@ TEST_P(BlockKindTest, PiecesOfOneLengthFailAfterAFaultRatherThanGuess)
     EXPECT_EQ(Frames().size(), 1u);   // only the lost piece: nothing after it could be placed
 }
 
-// The issue as an outside controller showed it: 32 and 8 bytes, the first piece lost.
+// As an independently written controller showed it: 32 and 8 bytes, the first piece lost.
 // The reply to the retry is the 8-byte piece; it is never taken as the first one.
 TEST_P(BlockKindTest, ShortPieceIsNeverTakenForALongOne)
 {
