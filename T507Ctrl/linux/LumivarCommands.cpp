@@ -165,8 +165,10 @@ public:
         ControllerLink& link = Link();
         link.Info().Reset();
         if (link.ReadDeviceInfo() == 0 || !link.Info().IsValid()) return NoAnswer();
-        if (link.ReadVersion() == 0) return Untrusted();
-        if (!link.Info().InUpgradeMode() && (link.ReadModeState() == 0 || link.ReadTables() == 0)) return Untrusted();
+        const bool versionRead = link.ReadVersion() != 0;
+        // A boot loader need not tell a version: without one none is shown.
+        if (link.Info().InUpgradeMode()) return kExitOk;
+        if (!versionRead || link.ReadModeState() == 0 || link.ReadTables() == 0) return Untrusted();
         return kExitOk;
     }
 

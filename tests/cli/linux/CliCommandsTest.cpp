@@ -525,6 +525,8 @@ TEST_F(CliLeftInItsBootLoader, OtherCommandsWaitForTheRestartAndThenRefuseClearl
         EXPECT_EQ(SetCommands(), std::vector<uint8_t>{0xFF}) << command[0];
         EXPECT_TRUE(controller.InUpgradeCode());
     }
+    // A boot loader that tells no version is still shown.
+    controller.InjectReplyFault(SimReplyFault::kNoReply, 5, 0x01);
     ASSERT_EQ(Run({"status"}), kExitOk) << err.str();
     EXPECT_TRUE(Contains(out.str(), "in its upgrade code")) << out.str();
     ASSERT_EQ(Run({"firmware", "--yes", image.string()}), kExitOk) << err.str();
