@@ -42,7 +42,7 @@ protected:
             err << parsed.error;
             return kExitUsage;
         }
-        CliContext context{*hid, settings, pauses, threads, file, out, err, terminal, confirm, waits};
+        CliContext context{*hid, settings, pauses, threads, file, out, err, terminal, confirm, waits, asleepFile};
         return RunCommand(parsed.line, context);
     }
 
@@ -91,6 +91,7 @@ protected:
     bool terminal = false;
     std::function<bool(const std::string&)> confirm;
     FirmwareWaits waits;
+    std::filesystem::path asleepFile;
 };
 
 }  // namespace clitest

@@ -91,6 +91,27 @@ TEST_F(TextViewTest, CentredTextDrawnInTheLabelColour)
     EXPECT_FALSE(edge.red > 240 && edge.green > 240 && edge.blue > 240);
 }
 
+TEST_F(TextViewTest, LongTextInAFixedBoxStaysOnOneLineAndKeepsItsStart)
+{
+    label.fixedWidth = 150;
+    label.fixedHeight = 30;
+    Show(L"V T507-LC 1.3.0 (2026-10-02, build 4471)");   // a real controller's version text
+    const auto whiteIn = [this](int left, int top, int right, int bottom) {
+        int white = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                const Rgb c = WindowPixel(label.Handle(), x, y);
+                white += c.red > 200 && c.green > 200 && c.blue > 200;
+            }
+        }
+        return white;
+    };
+    EXPECT_EQ(whiteIn(0, 0, 150, 5), 0);     // one line in the middle: nothing above...
+    EXPECT_EQ(whiteIn(0, 25, 150, 30), 0);   // ...or below it
+    EXPECT_GT(whiteIn(0, 5, 12, 25), 0);     // "V " from the left edge on: the start is kept
+    EXPECT_GT(whiteIn(138, 5, 150, 25), 0);  // and the line runs to the right edge
+}
+
 TEST(SkinFont, MissingFamilyFallsBackToASansSerifFont)
 {
     auto font = CreateSkinFont(L"No Such Family Anywhere", 11.0f, kSkinFontStyle, Gdiplus::UnitPoint);

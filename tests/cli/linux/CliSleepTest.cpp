@@ -1,0 +1,111 @@
+#include "CliStack.h"
+#include "TempFolder.h"
+
+#include "lighting/LightingModes.h"
+
+#include <filesystem>
+
+namespace clitest {
+namespace {
+
+constexpr uint8_t kSetOnOff = 0x03;
+
+// Location 0 breathing green at level 5; location 1 switched off by its owner.
+SimControllerState Evening()
+{
+    SimControllerState state = SimControllerState::Configured();
+    const ModeEffect breathe = EffectForMode(1, 5);
+    state.locations[0][0].record = {0x01, 0x00, static_cast<uint8_t>(breathe.timing1 >> 8),
+                                    static_cast<uint8_t>(breathe.timing1 & 0xFF), static_cast<uint8_t>(breathe.timing2 >> 8),
+                                    static_cast<uint8_t>(breathe.timing2 & 0xFF), 0x80, 0x00, 0x9F, 0x00, 0x9F};
+    state.locations[0][1].record[6] = 0x00;
+    return state;
+}
+
+class CliSleep : public CliStack {
+protected:
+    CliSleep() : CliStack(Evening()) { asleepFile = folder / "run/lumivar-asleep.ini"; }
+
+    std::vector<SimLocationRecord> Records() const { return {controller.Location(0), controller.Location(1)}; }
+
+    // Whether any on/off command switched this location on.
+    bool SwitchedOn(uint8_t location) const
+    {
+        for (const auto& [command, payload] : Sets()) {
+            if (command == kSetOnOff && payload.size() == 3 && payload[2] == location && (payload[0] & 1) != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(CliSleep, SuspendSwitchesOffAndResumeBringsBackExactlyWhatWasLit)
+{
+    const auto before = Records();
+    ASSERT_EQ(Run({"suspend"}), kExitOk) << err.str();
+    for (const SimLocationRecord& r : Records()) EXPECT_FALSE(r.On());
+    EXPECT_EQ(controller.Location(0).Mode(), 1);   // dark, the look kept
+    // Each location's record as the controller sends it: BREATHE at level 5, lit, green;
+    // static blue at full brightness, dark.
+    EXPECT_NE(TempFolder::ReadFile(asleepFile).find("[Asleep]\nRecords=0100BB80005080009F009F 0000BB800000000000FFFF\n"),
+              std::string::npos);
+
+    Forget();
+    ASSERT_EQ(Run({"resume"}), kExitOk) << err.str();
+    EXPECT_EQ(Records(), before);
+    EXPECT_FALSE(SwitchedOn(1));
+    EXPECT_FALSE(std::filesystem::exists(asleepFile));
+
+    Forget();
+    ASSERT_EQ(Run({"resume"}), kExitOk);   // nothing remembered: nothing to do
+    EXPECT_TRUE(Sets().empty());
+    EXPECT_NE(out.str().find("Nothing to restore"), std::string::npos);
+}
+
+TEST_F(CliSleep, ASecondSuspendKeepsTheFirstMemory)
+{
+    const auto before = Records();
+    ASSERT_EQ(Run({"suspend"}), kExitOk) << err.str();
+    ASSERT_EQ(Run({"set", "--location", "1", "--on"}), kExitOk) << err.str();   // lit in between
+    ASSERT_EQ(Run({"suspend"}), kExitOk) << err.str();
+    for (const SimLocationRecord& r : Records()) EXPECT_FALSE(r.On());
+    ASSERT_EQ(Run({"resume"}), kExitOk) << err.str();
+    EXPECT_EQ(Records(), before);   // location 1 dark again, as before the first suspend
+}
+
+TEST_F(CliSleep, ResumeWithoutTheControllerKeepsTheMemoryForTheNextOne)
+{
+    const auto before = Records();
+    ASSERT_EQ(Run({"suspend"}), kExitOk) << err.str();
+    controller.Remove();
+    pauses.Forget();
+    EXPECT_EQ(Run({"resume"}), kExitNoController);
+    EXPECT_EQ(pauses.Recorded(), std::vector<uint32_t>(9, 1000));   // ten looks, a second apart
+    EXPECT_TRUE(std::filesystem::exists(asleepFile));
+
+    controller.Return();
+    ASSERT_EQ(Run({"resume"}), kExitOk) << err.str();
+    EXPECT_EQ(Records(), before);
+}
+
+TEST_F(CliSleep, UnusableMemoryNeitherSwitchesOffNorRestores)
+{
+    // No place to keep the memory: nothing is switched off.
+    TempFolder::WriteFile(folder / "run", "a file where the folder should be");
+    EXPECT_EQ(Run({"suspend"}), kExitFailed);
+    EXPECT_TRUE(controller.Location(0).On());
+    std::filesystem::remove(folder / "run");
+
+    // A damaged memory restores nothing and goes.
+    TempFolder::WriteFile(asleepFile, "[Asleep]\nRecords=01zz\n");
+    Forget();
+    EXPECT_EQ(Run({"resume"}), kExitFailed);
+    EXPECT_TRUE(controller.ReceivedFrames().empty());
+    EXPECT_FALSE(std::filesystem::exists(asleepFile));
+}
+
+}  // namespace
+}  // namespace clitest
