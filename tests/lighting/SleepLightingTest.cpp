@@ -1,30 +1,17 @@
 #include "PanelFixture.h"
 
-#include "lighting/LightingModes.h"
 #include "lighting/SleepLighting.h"
 #include "lighting/SleepMemory.h"
+#include "support/EveningLights.h"
 
 namespace paneltest {
 namespace {
 
 constexpr uint8_t kOnOff = 0x03;
 
-// Location 0 breathing green at level 5, location 1 switched off by its owner (static
-// blue underneath).
-SimControllerState Evening()
-{
-    SimControllerState state = SimControllerState::Configured();
-    const ModeEffect breathe = EffectForMode(1, 5);
-    state.locations[0][0].record = {0x01, 0x00, static_cast<uint8_t>(breathe.timing1 >> 8),
-                                    static_cast<uint8_t>(breathe.timing1 & 0xFF), static_cast<uint8_t>(breathe.timing2 >> 8),
-                                    static_cast<uint8_t>(breathe.timing2 & 0xFF), 0x80, 0x00, 0x9F, 0x00, 0x9F};
-    state.locations[0][1].record[6] = 0x00;
-    return state;
-}
-
 class SleepLightingTest : public PanelStack {
 protected:
-    SleepLightingTest() : PanelStack(Evening()) {}
+    SleepLightingTest() : PanelStack(EveningLights()) {}
 
     std::vector<SimLocationRecord> Records() const { return {controller.Location(0), controller.Location(1)}; }
 

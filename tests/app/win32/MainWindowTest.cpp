@@ -490,6 +490,7 @@ TEST_F(MainWindow, OtherLanguagesReadEnglishAndKeepTheirCode)
     EXPECT_EQ(MenuText(window->PopupMenu(), 12), L"Firmware Update");
     EXPECT_EQ(MenuText(window->PopupMenu(), 13), L"Minimize To Tray");
     EXPECT_EQ(MenuText(window->PopupMenu(), 16), L"Help");
+    EXPECT_EQ(MenuText(window->PopupMenu(), 17), L"Lights Off While Asleep");
 
     // The tray menu's items come once, however often it opens.
     for (int i = 0; i < 2; ++i) {
@@ -497,7 +498,7 @@ TEST_F(MainWindow, OtherLanguagesReadEnglishAndKeepTheirCode)
         ::SendMessageW(window->Handle(), WM_USER + 5, 128, WM_RBUTTONDOWN);
         PumpMessages();
     }
-    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 5);
+    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 6);
     EXPECT_EQ(MenuText(window->PopupMenu(), 14), L"Open");
     EXPECT_EQ(MenuText(window->PopupMenu(), 15), L"Exit");
 }

@@ -1,7 +1,7 @@
 #include "CliStack.h"
 #include "TempFolder.h"
 
-#include "lighting/LightingModes.h"
+#include "support/EveningLights.h"
 
 #include <filesystem>
 
@@ -10,21 +10,9 @@ namespace {
 
 constexpr uint8_t kSetOnOff = 0x03;
 
-// Location 0 breathing green at level 5; location 1 switched off by its owner.
-SimControllerState Evening()
-{
-    SimControllerState state = SimControllerState::Configured();
-    const ModeEffect breathe = EffectForMode(1, 5);
-    state.locations[0][0].record = {0x01, 0x00, static_cast<uint8_t>(breathe.timing1 >> 8),
-                                    static_cast<uint8_t>(breathe.timing1 & 0xFF), static_cast<uint8_t>(breathe.timing2 >> 8),
-                                    static_cast<uint8_t>(breathe.timing2 & 0xFF), 0x80, 0x00, 0x9F, 0x00, 0x9F};
-    state.locations[0][1].record[6] = 0x00;
-    return state;
-}
-
 class CliSleep : public CliStack {
 protected:
-    CliSleep() : CliStack(Evening()) { asleepFile = folder / "run/lumivar-asleep.ini"; }
+    CliSleep() : CliStack(EveningLights()) { asleepFile = folder / "run/lumivar-asleep.ini"; }
 
     std::vector<SimLocationRecord> Records() const { return {controller.Location(0), controller.Location(1)}; }
 
