@@ -214,7 +214,8 @@ std::string HelpText(Command command)
                "Before the PC sleeps: remembers what every location shows (on or off, mode, level,\n"
                "colour) in $XDG_RUNTIME_DIR/lumivar-asleep.ini, then switches every light off as\n"
                "the window's OFF does. A second suspend before a resume keeps the first memory.\n"
-               "Run by the systemd sleep hook lumivar-sleep (see the README).\n";
+               "With --simulate the memory is simulated-asleep.ini beside the simulated controller.\n"
+               "Run by the systemd sleep hook lib/systemd/system-sleep/lumivar (see the README).\n";
     case Command::kResume:
         return "Usage: lumivar resume\n"
                "\n"

@@ -3,6 +3,7 @@
 
 #include "support/EveningLights.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace clitest {
@@ -93,6 +94,27 @@ TEST_F(CliSleep, UnusableMemoryNeitherSwitchesOffNorRestores)
     EXPECT_EQ(Run({"resume"}), kExitFailed);
     EXPECT_TRUE(controller.ReceivedFrames().empty());
     EXPECT_FALSE(std::filesystem::exists(asleepFile));
+}
+
+// The systemd sleep hook as cmake --install writes it, with a stand-in for the command.
+TEST(SleepHook, SuspendBeforeEverySleepResumeAfterItWithTheMemoryInRun)
+{
+    TempFolder folder;
+    const std::filesystem::path source = LUMIVAR_SLEEP_HOOK_TEMPLATE;
+    std::string hook = TempFolder::ReadFile(source);
+    ASSERT_FALSE(hook.empty()) << source;
+    const std::string command = (folder / "lumivar").string();
+    for (size_t at; (at = hook.find("@LUMIVAR_COMMAND@")) != std::string::npos;) hook.replace(at, 17, command);
+    TempFolder::WriteFile(folder / "hook", hook);
+    TempFolder::WriteFile(folder / "lumivar", "#!/bin/sh\necho \"$XDG_RUNTIME_DIR $*\" >>'" + (folder / "calls").string() + "'\n");
+    std::filesystem::permissions(folder / "hook", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(folder / "lumivar", std::filesystem::perms::owner_all);
+
+    for (const char* arguments : {"pre suspend", "post suspend", "pre hibernate", "post hibernate", "other"}) {
+        const std::string run = "env -u XDG_RUNTIME_DIR '" + (folder / "hook").string() + "' " + arguments;
+        EXPECT_EQ(std::system(run.c_str()), 0) << arguments;
+    }
+    EXPECT_EQ(TempFolder::ReadFile(folder / "calls"), "/run suspend\n/run resume\n/run suspend\n/run resume\n");
 }
 
 }  // namespace

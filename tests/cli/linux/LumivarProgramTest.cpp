@@ -74,7 +74,7 @@ TEST_F(LumivarProgram, SimulatedControllerKeepsItsStateFromOneRunToTheNext)
 
 TEST_F(LumivarProgram, HelpForEachCommandAndUsageErrors)
 {
-    for (const char* command : {"", "status ", "set ", "reset ", "apply-saved ", "firmware "}) {
+    for (const char* command : {"", "status ", "set ", "reset ", "apply-saved ", "firmware ", "suspend ", "resume "}) {
         const Outcome help = Run(std::string(command) + "--help");
         EXPECT_EQ(help.exitCode, kExitOk) << command;
         std::string usage = "Usage: lumivar " + std::string(command);
