@@ -778,6 +778,44 @@ TEST_F(MainWindow, NoticesDuringAFirmwareUpdateAreLeftToItsDialog)
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
 }
 
+// Answers the message boxes this thread shows while it lives, keeping their texts.
+class BoxAnswerer {
+public:
+    BoxAnswerer() { timer_ = ::SetTimer(nullptr, 0, 50, Look); }
+    ~BoxAnswerer() { ::KillTimer(nullptr, timer_); }
+    static inline std::vector<std::wstring> texts;
+
+private:
+    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD)
+    {
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM) -> BOOL {
+                if (!::IsWindowVisible(window) || WindowText(window) != L"Error") return TRUE;
+                texts.push_back(WindowText(::GetDlgItem(window, 0xFFFF)));   // the box's message
+                ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+                return TRUE;
+            },
+            0);
+    }
+    UINT_PTR timer_ = 0;
+};
+
+TEST_F(MainWindow, PortAccessAndTheGpuLibraryOpenOnlyWhenTheSensorsStart)
+{
+    ports.SetStartFails(true);
+    gpu.SetDriverMissing(true);
+    BoxAnswerer::texts.clear();
+    BoxAnswerer answerer;
+    Open();
+    PumpMessagesFor(300);
+    EXPECT_TRUE(BoxAnswerer::texts.empty());   // a start shows no box about the sensors
+
+    ::SendMessageW(window->Handle(), WM_TIMER, CT507CtrlDlg::kSensorTimer, 0);   // what would start them
+    PumpMessagesFor(300);
+    EXPECT_EQ(BoxAnswerer::texts, (std::vector<std::wstring>{L"Error InitializeOls()!!", L"NVAPI Initialize Error!"}));
+}
+
 // --- lights that sleep with the PC
 
 class SleepingLights : public MainWindow {
