@@ -13,6 +13,8 @@ source "$ROOT/tests/usb/guest/lumivar-flows.sh"
 [[ -f "$ROOT/tests/usb/guest/wine-flows.sh" ]] && source "$ROOT/tests/usb/guest/wine-flows.sh"
 
 echo "guest: kernel $(uname -r), UDC $GADGET_UDC"
+# What runs in the guest, every 15 s, for looking into a flow that hangs.
+(while sleep 15; do { echo "== $(cut -d' ' -f1 /proc/uptime)"; ps -eo pid,stat,time,args | grep -v ' \[' ; } >>"$out/processes"; done) &
 while read -r flow; do
   [[ -n "$flow" ]] || continue
   start=$EPOCHREALTIME

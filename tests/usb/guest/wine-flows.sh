@@ -18,19 +18,23 @@ wine_begin() {
   mkdir -p "$WINEPREFIX" /tmp/wineprefix-changes /tmp/wineprefix-work
   mount -t overlay overlay -o "lowerdir=$ROOT/build/usb/wineprefix,upperdir=/tmp/wineprefix-changes,workdir=/tmp/wineprefix-work" "$WINEPREFIX" ||
     cp -a "$ROOT/build/usb/wineprefix/." "$WINEPREFIX"
-  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # The prefix is the one this Wine made on the host: no update of it at the first start,
+  # which would take minutes here.
+  echo disable >"$WINEPREFIX/.update-timestamp"
+  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >>"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   export DISPLAY=:7
   wineserver -p >/dev/null 2>&1 </dev/null
   wine wineboot >>"$dir/wine.log" 2>&1 </dev/null
-  local tries=600
-  while ((tries-- > 0)); do
-    pgrep -f 'plugplay.exe' >/dev/null && pgrep -f 'explorer.exe' >/dev/null && break
-    # The desktop process starts with the first program that asks for it.
-    ((tries == 590)) && wine cmd /c exit >/dev/null 2>&1 </dev/null &
-    sleep 0.5
-  done
+  note "$dir" "services up"
+  wine net start plugplay >>"$dir/wine.log" 2>&1 </dev/null
+  note "$dir" "plugplay started"
+  # Any program that asks for a window brings the desktop process up.
+  xdpyinfo >/dev/null 2>&1 || echo "the virtual screen $DISPLAY does not answer" >>"$dir/rig.errors"
+  wine "$PROBE" "$APP_TITLE" 0 >>"$dir/wine.log" 2>&1 </dev/null
+  note "$dir" "desktop up"
   pgrep -f 'plugplay.exe' >/dev/null || echo "Wine's PlugPlay service did not start" >>"$dir/rig.errors"
+  pgrep -f 'explorer.exe' >/dev/null || echo "Wine's desktop process did not start" >>"$dir/rig.errors"
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "wine ready after %.1f s\n", b - a }' >>"$dir/timeline"
   mkdir -p /tmp/app
   cp "$APP_DIR/T507Ctrl.exe" /tmp/app/
@@ -74,19 +78,100 @@ click() {
   note "$dir" "click $name at $x,$y: $(wc -l <"$dir/click-$name.frames") frames"
 }
 
+top_window() {  # title: the first top-level window with exactly this title
+  xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\"" 'index($0, t) {print $1; exit}'
+}
+
+wait_window() {  # title seconds
+  local tries=$(($2 * 10)) window
+  while ((tries-- > 0)); do
+    window=$(top_window "$1")
+    [[ -n "$window" ]] && { echo "$window"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# answer DIR NAME TITLE SECONDS: waits for a box with that title and presses Return in it.
+answer() {
+  local dir=$1 name=$2 window
+  window=$(wait_window "$3" "$4") || { echo "no window \"$3\" ($name)" >>"$dir/rig.errors"; return 1; }
+  shot "$dir" "$name"
+  note "$dir" "$name: window \"$3\""
+  xdotool windowfocus "$window" key Return
+}
+
 flow_wine() {
   local d=$1
   flow_begin "$d" KADU-0001
   wine_begin "$d"
   note "$d" "starting T507Ctrl.exe"
   (cd /tmp/app && wine T507Ctrl.exe >>"$d/program.log" 2>&1 </dev/null) &
-  local tries=1200
-  while ((tries-- > 0)) && [[ -z "$(main_window)" ]]; do sleep 0.1; done
+  local tries=1200 box
+  while ((tries-- > 0)) && [[ -z "$(main_window)" ]]; do
+    # An error box before the window: kept as a fault, then answered so the flow goes on.
+    box=$(top_window Error)
+    if [[ -n "$box" ]]; then
+      shot "$d" error-box
+      echo "a message box \"Error\" before the main window" >>"$d/rig.errors"
+      xdotool windowfocus "$box" key Return 2>/dev/null
+      sleep 2
+    fi
+    sleep 0.1
+  done
   note "$d" "main window: $(main_window)"
+  # The connection sequence, up to the version in the window.
   probe "$d" version 1035 "text=V 1.0.3" 120
   probe "$d" status-connected 1004 hidden 10
   shot "$d" connected
-  # The flows below follow in later steps.
+
+  # Real clicks, each putting its frames on the wire.
+  click "$d" all-off 184 321
+  click "$d" all-on 110 321
+  click "$d" level-8 205 171
+  click "$d" breathe 602 159
+  click "$d" blue 502 245
+  shot "$d" clicked
+  click "$d" all-off-again 184 321
+  click "$d" all-on-again 110 321
+
+  # A firmware update through the dialog.
+  { printf 'KADU-FW-VERSION:2.0.0\0'; head -c 32746 /dev/urandom; } >/tmp/app/firmware.bin
+  cp /tmp/app/firmware.bin "$d/image.bin"
+  local window before
+  window=$(main_window)
+  before=$(frames_logged "$d")
+  xdotool mousemove --window "$window" 748 11 click 1
+  sleep 3
+  shot "$d" gear-menu
+  xdotool mousemove --window "$window" 700 31 click 1
+  if window=$(wait_window "Please select a firmware" 60); then
+    sleep 2
+    shot "$d" file-dialog
+    xdotool windowfocus "$window" type --delay 50 'Z:\tmp\app\firmware.bin'
+    xdotool key Return
+  else
+    echo "no file dialog" >>"$d/rig.errors"
+  fi
+  answer "$d" notice Notice 60
+  note "$d" "firmware update started"
+  answer "$d" firmware-outcome Notice 300
+  frames_since "$d" "$before" >"$d/firmware.frames"
+  note "$d" "firmware update ended"
+  probe "$d" version-after 1035 "text=V 2.0.0" 120
+  shot "$d" after-firmware
+
+  # Unplugged and plugged back while the window runs.
+  gadget_unplug
+  note "$d" "unplugged"
+  probe "$d" unplugged 1004 "text=Device not found!" 120
+  shot "$d" unplugged
+  gadget_plug
+  note "$d" "plugged back"
+  before=$(frames_logged "$d")
+  probe "$d" replugged 1004 hidden 150
+  frames_since "$d" "$before" >"$d/replug.frames"
+  shot "$d" replugged
   wine_end
   flow_end
 }
