@@ -170,4 +170,72 @@ checks_run() {
   echo "usb: $(($# - failed_flows)) passed, $failed_flows failed"
   ((failed_flows == 0))
 }
-check_wine() { local d=$1; cat "$d/timeline"; expect_no_rig_errors "$d"; }
+
+check_block_reads() {
+  local d=$1
+  expect_no_rig_errors "$d"
+  local name
+  for name in first-piece-lost again; do
+    expect_rc "$d" "$name" 0 1
+    if [[ "$(cat "$d/cmd-$name.rc")" == 0 ]]; then
+      expect_out "$d" "$name" '"version":"T507-LC 1\.3\.0 \(2026-10-02, build 4471\)"'
+    else
+      grep -q '"version"' "$d/cmd-$name.out" && fail "$name failed but printed a version"
+    fi
+  done
+  expect_rc "$d" again 0
+}
+
+check_recovery() {
+  local d=$1
+  expect_no_rig_errors "$d"
+  expect_rc "$d" status-after-cut 0
+  expect_out "$d" status-after-cut '"upgradeMode":true'
+  expect_rc "$d" set-after-cut 1
+  expect_rc "$d" firmware 0
+  cmp -s "$d/image.bin" "$d/controller.state.image" || fail "the controller's image differs from the file"
+  expect_state "$d" version '^2\.1\.0$'
+  expect_state "$d" upgrade_code '^0$'
+  expect_rc "$d" after 0
+  expect_out "$d" after '"version":"2\.1\.0","upgradeMode":false'
+}
+
+expect_click() {  # dir name access command [payload regex]: the click sent such a frame
+  grep -qE "^[0-9]+ $3 $4 ${5:-.*}\$" "$1/click-$2.frames" 2>/dev/null ||
+    fail "click $2 sent no frame access $3 command $4 ${5:+payload /$5/} ($(tr '\n' ';' <"$1/click-$2.frames" 2>/dev/null))"
+}
+
+expect_probe() {  # dir name: what the window showed held in time
+  [[ "$(cat "$1/probe-$2.rc" 2>/dev/null)" == 0 ]] ||
+    fail "the window did not show $2 in time: $(cat "$1/probe-$2.out" 2>/dev/null)"
+}
+
+check_wine() {
+  local d=$1
+  sed 's/^/    /' "$d/timeline"
+  expect_no_rig_errors "$d"
+  expect_probe "$d" version
+  expect_probe "$d" status-connected
+  # Both locations, switched twice 100 ms apart, as the panel's all-off and all-on do.
+  expect_click "$d" all-off 0 03 '800000'
+  expect_click "$d" all-off 0 03 '800001'
+  expect_click "$d" all-on 0 03 '810000'
+  expect_click "$d" all-on 0 03 '810001'
+  expect_click "$d" all-on 0 04 '800000ff000[01]'
+  expect_click "$d" level-8 0 08 '0008ff'
+  expect_click "$d" breathe 0 08 '000301bb80..'
+  expect_click "$d" blue 0 04 '800000ff0000'
+  expect_click "$d" all-off-again 0 03 '800001'
+  expect_click "$d" all-on-again 0 03 '810001'
+  # The update through the dialog, ending verified with the new version shown.
+  cmp -s "$d/image.bin" "$d/controller.state.image" ||
+    fail "the controller's image differs from the file ($(stat -c %s "$d/controller.state.image" 2>/dev/null || echo no) bytes)"
+  expect_state "$d" version '^2\.0\.0$'
+  expect_probe "$d" version-after
+  firmware_throughput "$d/firmware.frames" "$(stat -c %s "$d/image.bin" 2>/dev/null || echo 0)"
+  # Unplugged, then plugged back while the window runs.
+  expect_probe "$d" unplugged
+  expect_probe "$d" replugged
+  grep -qE '^[0-9]+ 1 00 ' "$d/replug.frames" 2>/dev/null ||
+    fail "the window did not read the controller again after it came back"
+}

@@ -19,9 +19,10 @@ void OnSignal(int) { stopRequested = true; }
 
 const char kUsage[] =
     "usage: lumivar_gadget_bridge --device /dev/hidgN --udc-file FILE --udc NAME --state FILE --frames FILE\n"
-    "         [--latency MIN:MAX] [--seed N] [--version TEXT]\n"
+    "         [--latency MIN:MAX] [--seed N] [--version TEXT] [--max-payload N] [--counting]\n"
     "         [--fault KIND[:COMMAND[:TIMES[:DELAY_MS[:AFTER]]]]]...\n"
-    "  KIND: none (no reply), late, garbage, truncated, other-command; COMMAND in hex, or any\n";
+    "  KIND: none (no reply), late, garbage, truncated, other-command; COMMAND in hex, or any\n"
+    "  --counting: block reads count pieces instead of starting over after a pause\n";
 
 bool ParseFault(const std::string& text, SimLightingController& controller)
 {
@@ -55,6 +56,10 @@ int main(int argc, char** argv)
     std::vector<std::string> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--counting") {
+            timings.blockCountsPieces = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fputs(kUsage, stderr);
             return 2;
@@ -74,6 +79,8 @@ int main(int argc, char** argv)
         } else if (arg == "--version") {
             state.version = value;
             state.versionLength = static_cast<uint16_t>(value.size());
+        } else if (arg == "--max-payload") {
+            state.maxPayload = static_cast<uint16_t>(std::strtoul(value.c_str(), nullptr, 10));
         } else if (arg == "--fault") faults.push_back(value);
         else {
             std::fputs(kUsage, stderr);

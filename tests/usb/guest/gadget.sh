@@ -63,8 +63,8 @@ controller_hidraw() {
 }
 
 wait_for_controller() {  # seconds
-  local tries=$(( ${1:-10} * 10 ))
-  while ((tries-- > 0)); do
+  local deadline=$((SECONDS + ${1:-10}))
+  while ((SECONDS < deadline)); do
     controller_hidraw >/dev/null && return 0
     sleep 0.1
   done
@@ -72,8 +72,8 @@ wait_for_controller() {  # seconds
 }
 
 wait_for_no_controller() {  # seconds
-  local tries=$(( ${1:-10} * 10 ))
-  while ((tries-- > 0)); do
+  local deadline=$((SECONDS + ${1:-10}))
+  while ((SECONDS < deadline)); do
     controller_hidraw >/dev/null || return 0
     sleep 0.1
   done

@@ -127,3 +127,33 @@ flow_timing() {
   lumivar_run "$d/too-late" status status --json
   flow_end
 }
+
+# Block reads in pieces from a controller that counts pieces and keeps no clock, with
+# the first piece of the version lost: the whole text or a failure, never a wrong one.
+flow_block_reads() {
+  local d=$1 version="T507-LC 1.3.0 (2026-10-02, build 4471)"
+  flow_begin "$d" KADU-0001 --counting --max-payload 32 --version "$version" --fault none:01:1
+  lumivar_run "$d" first-piece-lost status --json
+  lumivar_run "$d" again status --json
+  flow_end
+}
+
+# An update cut short leaves the controller in its upgrade code; a new command finds it
+# there and updates it.
+flow_recovery() {
+  local d=$1
+  flow_begin "$d" KADU-0001
+  { printf 'KADU-FW-VERSION:2.1.0\0'; head -c 65514 /dev/urandom; } >"$d/image.bin"
+  timeout 120 "$LUMIVAR" firmware --yes "$d/image.bin" >"$d/cut.out" 2>&1 </dev/null &
+  local update=$! deadline=$((SECONDS + 60))
+  # Cut it short once blocks are on the wire.
+  while ((SECONDS < deadline)) && ! grep -q ' 0 83 ' "$d/controller.frames" 2>/dev/null; do sleep 0.1; done
+  kill -9 "$update" 2>/dev/null
+  wait "$update" 2>/dev/null
+  sleep 1
+  lumivar_run "$d" status-after-cut status --json
+  lumivar_run "$d" set-after-cut set --mode WINK
+  lumivar_run "$d" firmware firmware --yes "$d/image.bin"
+  lumivar_run "$d" after status --json
+  flow_end
+}

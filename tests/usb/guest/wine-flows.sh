@@ -58,7 +58,7 @@ shot() {  # dir name
 probe() {  # dir name control [condition [seconds]]: keeps what the window showed
   local dir=$1 name=$2; shift 2
   local rc=0
-  wine "$PROBE" "$APP_TITLE" "$@" >"$dir/probe-$name.out" 2>/dev/null </dev/null || rc=$?
+  wine "$PROBE" "$APP_TITLE" "$@" >"$dir/probe-$name.out" 2>>"$dir/wine.log" </dev/null || rc=$?
   echo "$rc" >"$dir/probe-$name.rc"
   note "$dir" "probe $name: $(tr -d '\r' <"$dir/probe-$name.out") (rc $rc)"
 }
@@ -83,11 +83,11 @@ top_window() {  # title: the first top-level window with exactly this title
 }
 
 wait_window() {  # title seconds
-  local tries=$(($2 * 10)) window
-  while ((tries-- > 0)); do
+  local deadline=$((SECONDS + $2)) window
+  while ((SECONDS < deadline)); do
     window=$(top_window "$1")
     [[ -n "$window" ]] && { echo "$window"; return 0; }
-    sleep 0.1
+    sleep 0.2
   done
   return 1
 }
@@ -107,8 +107,8 @@ flow_wine() {
   wine_begin "$d"
   note "$d" "starting T507Ctrl.exe"
   (cd /tmp/app && wine T507Ctrl.exe >>"$d/program.log" 2>&1 </dev/null) &
-  local tries=1200 box
-  while ((tries-- > 0)) && [[ -z "$(main_window)" ]]; do
+  local deadline=$((SECONDS + 600)) box
+  while ((SECONDS < deadline)) && [[ -z "$(main_window)" ]]; do
     # An error box before the window: kept as a fault, then answered so the flow goes on.
     box=$(top_window Error)
     if [[ -n "$box" ]]; then
@@ -121,8 +121,8 @@ flow_wine() {
   done
   note "$d" "main window: $(main_window)"
   # The connection sequence, up to the version in the window.
-  probe "$d" version 1035 "text=V 1.0.3" 120
-  probe "$d" status-connected 1004 hidden 10
+  probe "$d" version 1035 "text=V 1.0.3" 300
+  probe "$d" status-connected 1004 hidden 30
   shot "$d" connected
 
   # Real clicks, each putting its frames on the wire.
@@ -144,6 +144,7 @@ flow_wine() {
   xdotool mousemove --window "$window" 748 11 click 1
   sleep 3
   shot "$d" gear-menu
+  note "$d" "gear menu"
   xdotool mousemove --window "$window" 700 31 click 1
   if window=$(wait_window "Please select a firmware" 60); then
     sleep 2
@@ -158,18 +159,18 @@ flow_wine() {
   answer "$d" firmware-outcome Notice 300
   frames_since "$d" "$before" >"$d/firmware.frames"
   note "$d" "firmware update ended"
-  probe "$d" version-after 1035 "text=V 2.0.0" 120
+  probe "$d" version-after 1035 "text=V 2.0.0" 300
   shot "$d" after-firmware
 
   # Unplugged and plugged back while the window runs.
   gadget_unplug
   note "$d" "unplugged"
-  probe "$d" unplugged 1004 "text=Device not found!" 120
+  probe "$d" unplugged 1004 "text=Device not found!" 180
   shot "$d" unplugged
   gadget_plug
   note "$d" "plugged back"
   before=$(frames_logged "$d")
-  probe "$d" replugged 1004 hidden 150
+  probe "$d" replugged 1004 hidden 240
   frames_since "$d" "$before" >"$d/replug.frames"
   shot "$d" replugged
   wine_end
