@@ -42,13 +42,18 @@ lumivar_run() {
   local dir=$1 name=$2; shift 2
   local start=$EPOCHREALTIME rc=0 before keyboard
   before=$(frames_logged "$dir")
-  keyboard=$(stat -c %s "$dir/keyboard.received" 2>/dev/null || echo 0)
+  keyboard=$(keyboard_bytes "$dir")
   timeout 120 "$LUMIVAR" "$@" >"$dir/cmd-$name.out" 2>"$dir/cmd-$name.err" </dev/null || rc=$?
   echo "$rc" >"$dir/cmd-$name.rc"
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d\n", (b - a) * 1000 }' >"$dir/cmd-$name.ms"
   frames_since "$dir" "$before" >"$dir/cmd-$name.frames"
-  echo $(($(stat -c %s "$dir/keyboard.received" 2>/dev/null || echo 0) - keyboard)) >"$dir/cmd-$name.keyboard"
+  echo $(($(keyboard_bytes "$dir") - keyboard)) >"$dir/cmd-$name.keyboard"
 }
+
+# What the keyboard's interface received apart from the LED reports the kernel sends
+# it whenever it binds the keyboard (one byte, 0 with every LED off). A report of
+# lumivar's would start with 0x3F.
+keyboard_bytes() { tr -d '\0' <"$1/keyboard.received" 2>/dev/null | wc -c; }
 
 frames_logged() { wc -l <"$1/controller.frames" 2>/dev/null || echo 0; }
 
@@ -144,7 +149,7 @@ flow_recovery() {
   local d=$1
   flow_begin "$d" KADU-0001
   { printf 'KADU-FW-VERSION:2.1.0\0'; head -c 65514 /dev/urandom; } >"$d/image.bin"
-  timeout 120 "$LUMIVAR" firmware --yes "$d/image.bin" >"$d/cut.out" 2>&1 </dev/null &
+  "$LUMIVAR" firmware --yes "$d/image.bin" >"$d/cut.out" 2>&1 </dev/null &
   local update=$! deadline=$((SECONDS + 60))
   # Cut it short once blocks are on the wire.
   while ((SECONDS < deadline)) && ! grep -q ' 0 83 ' "$d/controller.frames" 2>/dev/null; do sleep 0.1; done

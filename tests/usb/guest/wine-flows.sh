@@ -34,7 +34,6 @@ wine_begin() {
   wine "$PROBE" "$APP_TITLE" 0 >>"$dir/wine.log" 2>&1 </dev/null
   note "$dir" "desktop up"
   pgrep -f 'plugplay.exe' >/dev/null || echo "Wine's PlugPlay service did not start" >>"$dir/rig.errors"
-  pgrep -f 'explorer.exe' >/dev/null || echo "Wine's desktop process did not start" >>"$dir/rig.errors"
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "wine ready after %.1f s\n", b - a }' >>"$dir/timeline"
   mkdir -p /tmp/app
   cp "$APP_DIR/T507Ctrl.exe" /tmp/app/

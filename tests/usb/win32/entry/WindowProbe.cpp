@@ -51,9 +51,6 @@ int wmain(int argc, wchar_t** argv)
         std::fputs("usage: usb_window_probe TITLE CONTROL_ID [CONDITION [SECONDS]]\n", stderr);
         return 2;
     }
-    // Asking for the desktop window brings Wine's desktop process up, so a probe left
-    // waiting keeps it up for the programs that follow.
-    ::GetDesktopWindow();
     const int control = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
     const std::wstring condition = argc > 3 ? argv[3] : L"";
     const double seconds = argc > 4 ? std::wcstod(argv[4], nullptr) : 0;
