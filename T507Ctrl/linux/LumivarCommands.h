@@ -32,7 +32,13 @@ struct CliContext {
     // Asks a yes/no question on the terminal; empty when there is no terminal to ask.
     std::function<bool(const std::string& question)> confirm;
     FirmwareWaits waits;
+    // Rewriting the controller's firmware is for root and the members of the group the
+    // udev rule names (kFirmwareGroup), as Windows asks for an administrator.
+    bool mayUpdateFirmware = true;
 };
+
+// The group of the udev rule whose members may update the controller's firmware.
+inline constexpr const char* kFirmwareGroup = "lumivar";
 
 // Runs one parsed command (not help or version) and gives its exit code.
 int RunCommand(const CommandLine& line, CliContext& context);
