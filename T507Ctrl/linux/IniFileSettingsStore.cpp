@@ -84,28 +84,6 @@ bool Storable(std::string_view text)
            text.find('\0') == std::string_view::npos;
 }
 
-// Names a read finds again: none with blanks at either end (the reader trims them), no
-// section name holding ']', no key holding '=' or starting like a comment or a section.
-bool FindableSection(std::string_view name)
-{
-    return !name.empty() && Storable(name) && Trim(name) == name && name.find(']') == std::string_view::npos;
-}
-
-bool FindableKey(std::string_view name)
-{
-    return !name.empty() && Storable(name) && Trim(name) == name && name.find('=') == std::string_view::npos &&
-           name.front() != ';' && name.front() != '[';
-}
-
-// A value the reader would change (blanks at its ends, or one pair of quotes around
-// it) is written inside quotes, which the reader takes off again.
-std::string Quoted(const std::string& value)
-{
-    const bool quotedAlready = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                               value.back() == value.front();
-    return Trim(value) != value || quotedAlready ? "\"" + value + "\"" : value;
-}
-
 }  // namespace
 
 bool IniFileSettingsStore::Lookup(std::string_view text, const std::string& section, const std::string& key,
@@ -170,6 +148,26 @@ std::string IniFileSettingsStore::WithValue(std::string_view text, const std::st
     return out;
 }
 
+bool IniFileSettingsStore::FindableSection(std::string_view name)
+{
+    return !name.empty() && Storable(name) && Trim(name) == name && name.find(']') == std::string_view::npos;
+}
+
+bool IniFileSettingsStore::FindableKey(std::string_view name)
+{
+    return !name.empty() && Storable(name) && Trim(name) == name && name.find('=') == std::string_view::npos &&
+           name.front() != ';' && name.front() != '[';
+}
+
+std::string IniFileSettingsStore::StoredValue(const std::string& value)
+{
+    const bool quotedAlready = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                               value.back() == value.front();
+    return Trim(value) != value || quotedAlready ? "\"" + value + "\"" : value;
+}
+
+bool IniFileSettingsStore::StorableValue(std::string_view value) { return Storable(value); }
+
 IniFileSettingsStore::Load IniFileSettingsStore::LoadText(std::string& text) const
 {
     std::error_code error;
@@ -208,7 +206,7 @@ bool IniFileSettingsStore::Write(const std::wstring& section, const std::wstring
     case Load::kRead: break;
     case Load::kRefused: return false;
     }
-    const std::string updated = WithValue(text, narrowSection, narrowKey, Quoted(narrowValue));
+    const std::string updated = WithValue(text, narrowSection, narrowKey, StoredValue(narrowValue));
 
     return ReplaceFile(file_, updated, 0644);
 }
