@@ -166,7 +166,12 @@ system32="$drive/windows/system32"
 cp "$system32/icacls.exe" "$work/icacls.exe" && cp "$system32/schtasks.exe" "$work/schtasks.exe"
 cp "$recorder" "$system32/icacls.exe" && cp "$recorder" "$system32/schtasks.exe"
 rm -rf "$records"
-USERNAME=another-admin USERDOMAIN=ELSEWHERE wine "$setup" /S /STARTATLOGON=1 '/D=C:\Lumivar' >/dev/null 2>&1
+# Wine runs its own icacls and schtasks unless told to take the files in system32, and
+# sets USERNAME itself: cmd sets it for the installer.
+cp "$setup" "$drive/lumivar-setup.exe"
+WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}icacls.exe,schtasks.exe=n" \
+  wine cmd /c 'set USERNAME=another-admin&& set USERDOMAIN=ELSEWHERE&& C:\lumivar-setup.exe /S /STARTATLOGON=1 /D=C:\Lumivar' \
+  >/dev/null 2>&1
 status=$?
 cp "$work/icacls.exe" "$system32/icacls.exe" && cp "$work/schtasks.exe" "$system32/schtasks.exe"
 check "installing into C:\Lumivar ends with success" test $status -eq 0
