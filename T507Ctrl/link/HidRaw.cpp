@@ -242,10 +242,12 @@ HidStatus HidRead(HidServices& hid, HidDevice& device, uint8_t* buffer, size_t c
             status = kHidIoFailure;
             break;
         }
+        // At the deadline itself a report that has arrived is still taken, without waiting
+        // (a read of what has arrived has its deadline at its start).
         const uint64_t now = hid.NowMs();
         size_t got = 0;
         const HidServices::Io io =
-            now >= deadline || skipped >= HidDevice::kMaxSkippedReports
+            now > deadline || skipped >= HidDevice::kMaxSkippedReports
                 ? HidServices::Io::kTimedOut
                 : hid.ReadReport(device.handle, data, reportLength, static_cast<uint32_t>(deadline - now), got);
         if (io == HidServices::Io::kTimedOut) {

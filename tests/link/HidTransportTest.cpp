@@ -221,9 +221,10 @@ TEST_F(TransportTest, StepDeadlineCutsReadsShortUntilTheStepEnds)
     EXPECT_EQ(clock.NowMs(), 1500u);
     EXPECT_TRUE(transport.StepOverrun());
 
+    clock.Advance(1);
     controller.QueueInputReport(Input(0x3F, Counting(4)));
     EXPECT_EQ(transport.Read(buffer.data(), 4), 0);   // past the deadline nothing is read
-    EXPECT_EQ(clock.NowMs(), 1500u);
+    EXPECT_EQ(clock.NowMs(), 1501u);
     transport.EndStep();
     EXPECT_FALSE(transport.StepOverrun());
     controller.QueueInputReport(Input(0x3F, Counting(4)));
