@@ -26,6 +26,7 @@ public:
     void Close(Handle handle) override;
     uintptr_t WatchInterfaces(void* window) override;
     void StopWatching(uintptr_t registration) override;
+    uint64_t NowMs() override { return inner_.NowMs(); }
 
 private:
     void Tell() const

@@ -69,6 +69,8 @@ LangString StillRunning ${LANG_ENGLISH} "${PRODUCT_NAME} is running. Close it (a
 LangString StillRunning ${LANG_SIMPCHINESE} "${PRODUCT_NAME} 正在运行。请关闭它（包括托盘中的图标），然后单击“重试”。"
 LangString TaskFailed ${LANG_ENGLISH} "Start at logon could not be set up (Task Scheduler error $0). The program itself is installed."
 LangString TaskFailed ${LANG_SIMPCHINESE} "无法设置登录时启动（任务计划程序错误 $0）。程序本身已安装。"
+LangString NoDesktopUser ${LANG_ENGLISH} "Start at logon was not set up: no user is signed in at this PC's desktop. Run the installer again once the user who starts the program is signed in. The program itself is installed."
+LangString NoDesktopUser ${LANG_SIMPCHINESE} "未设置登录时启动：此电脑的桌面上没有已登录的用户。请在要启动本程序的用户登录后再次运行安装程序。程序本身已安装。"
 LangString KeepSettings ${LANG_ENGLISH} "Keep your settings (settings.ini) for a later installation?$\r$\n$\r$\nYes keeps the file in $INSTDIR, No deletes it."
 LangString KeepSettings ${LANG_SIMPCHINESE} "是否保留您的设置（settings.ini）以供以后安装使用？$\r$\n$\r$\n“是”将文件保留在 $INSTDIR 中，“否”将其删除。"
 LangString TaskDescription ${LANG_ENGLISH} "Starts ${PRODUCT_NAME} ($INSTDIR\${EXECUTABLE}) with the highest privileges when you log on."
@@ -116,18 +118,82 @@ FunctionEnd
 !insertmacro DEFINE_REMOVE_TASK ""
 !insertmacro DEFINE_REMOVE_TASK "un."
 
-; A Task Scheduler task that starts the program at the installing user's logon with the
+; The folder gets the access rules of Program Files, whatever folder was chosen: owned by
+; the administrators, who with SYSTEM may change it; users may only read and run. The
+; logon task runs the program elevated, so no one else may replace it. Explicit rules
+; already there go, and nothing is inherited from a parent that users can write.
+!define ICACLS '"$SYSDIR\icacls.exe"'
+!define ADMINISTRATORS "*S-1-5-32-544"
+!define SYSTEM_ACCOUNT "*S-1-5-18"
+!define USERS "*S-1-5-32-545"
+Function ProtectInstallFolder
+  CreateDirectory "$INSTDIR"
+  nsExec::ExecToLog '${ICACLS} "$INSTDIR" /setowner ${ADMINISTRATORS} /C /Q'
+  Pop $0
+  nsExec::ExecToLog '${ICACLS} "$INSTDIR" /reset /C /Q'
+  Pop $0
+  nsExec::ExecToLog '${ICACLS} "$INSTDIR" /inheritance:r /grant:r ${ADMINISTRATORS}:(OI)(CI)F ${SYSTEM_ACCOUNT}:(OI)(CI)F ${USERS}:(OI)(CI)RX /C /Q'
+  Pop $0
+FunctionEnd
+
+; A file or folder the installer wrote takes the folder's rules: one that was there before
+; keeps its own when overwritten, which may let its maker change it.
+!macro PROTECT_INSTALLED path
+  nsExec::ExecToLog '${ICACLS} "${path}" /setowner ${ADMINISTRATORS} /T /C /Q'
+  Pop $0
+  nsExec::ExecToLog '${ICACLS} "${path}" /reset /T /C /Q'
+  Pop $0
+!macroend
+
+; The user signed in at the desktop that the installer runs on, as DOMAIN\user in $R0:
+; the one whose logon starts the program. Not USERNAME of this process, which is the
+; administrator whose credentials were typed when that was someone else. Run as SYSTEM
+; by a deployment tool (session 0), the user signed in at the console; empty when no one is.
+Function DesktopUser
+  StrCpy $R0 ""
+  System::Call 'kernel32::GetCurrentProcessId() i .r0'
+  System::Call 'kernel32::ProcessIdToSessionId(i r0, *i 0 r1) i .r2'
+  ${If} $2 == 0
+  ${OrIf} $1 == 0
+    System::Call 'kernel32::WTSGetActiveConsoleSessionId() i .r1'
+  ${EndIf}
+  ${If} $1 == -1
+    Return
+  ${EndIf}
+  ; WTSUserName (5) and WTSDomainName (7) of that session.
+  System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i r1, i 5, *p 0 r3, *i 0 r4) i .r2'
+  ${If} $2 == 0
+    Return
+  ${EndIf}
+  System::Call '*$3(&w256 .r5)'
+  System::Call 'wtsapi32::WTSFreeMemory(p r3)'
+  ${If} $5 == ""
+    Return
+  ${EndIf}
+  StrCpy $6 ""
+  System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i r1, i 7, *p 0 r3, *i 0 r4) i .r2'
+  ${If} $2 != 0
+    System::Call '*$3(&w256 .r6)'
+    System::Call 'wtsapi32::WTSFreeMemory(p r3)'
+  ${EndIf}
+  ${If} $6 != ""
+    StrCpy $R0 "$6\$5"
+  ${Else}
+    StrCpy $R0 "$5"
+  ${EndIf}
+FunctionEnd
+
+; A Task Scheduler task that starts the program at the desktop user's logon with the
 ; highest privileges: the program needs administrator rights, and the Run key cannot
 ; start an elevated program without a prompt. Written as a task definition because the
 ; command-line options cannot turn off the three-day run-time limit, the stop on battery
 ; power or the below-normal priority that a task otherwise gets.
 Function CreateLogonTask
-  ReadEnvStr $1 USERDOMAIN
-  ReadEnvStr $2 USERNAME
-  ${If} $1 != ""
-    StrCpy $R0 "$1\$2"
-  ${Else}
-    StrCpy $R0 "$2"
+  Call DesktopUser
+  ${If} $R0 == ""
+    DetailPrint "$(NoDesktopUser)"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(NoDesktopUser)" /SD IDOK
+    Return
   ${EndIf}
   Call XmlEscape
   StrCpy $3 $R0
@@ -138,8 +204,12 @@ Function CreateLogonTask
   Call XmlEscape
   StrCpy $5 $R0
 
-  InitPluginsDir
-  StrCpy $6 "$PLUGINSDIR\logon-task.xml"
+  ; In the protected folder, not the plug-ins folder of the installing user's temporary
+  ; folder, where a program of that user could rewrite the command before schtasks reads
+  ; it. A file someone put there before is deleted, not overwritten (it would keep its
+  ; own access rules).
+  StrCpy $6 "$INSTDIR\logon-task.xml"
+  Delete $6
   FileOpen $7 $6 w
   FileWriteWord $7 0xFEFF
   !insertmacro XML_LINE $7 '<?xml version="1.0" encoding="UTF-16"?>'
@@ -191,6 +261,7 @@ FunctionEnd
 Section "$(SecProgramName)" SecProgram
   SectionIn RO
   Call WaitForProgramToClose
+  Call ProtectInstallFolder
 
   SetOutPath "$INSTDIR"
   File "${STAGE}/${EXECUTABLE}"
@@ -205,6 +276,14 @@ Section "$(SecProgramName)" SecProgram
   File "${STAGE}/res/*.png"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  !insertmacro PROTECT_INSTALLED "$INSTDIR\${EXECUTABLE}"
+  !insertmacro PROTECT_INSTALLED "$INSTDIR\README.txt"
+  !insertmacro PROTECT_INSTALLED "$INSTDIR\LICENSE.txt"
+  !insertmacro PROTECT_INSTALLED "$INSTDIR\res"
+  !insertmacro PROTECT_INSTALLED "$INSTDIR\${UNINSTALLER}"
+  ${If} ${FileExists} "$INSTDIR\settings.ini"
+    !insertmacro PROTECT_INSTALLED "$INSTDIR\settings.ini"
+  ${EndIf}
 
   ; For every user of the PC, like the program's folder.
   SetShellVarContext all

@@ -41,6 +41,7 @@ public:
     Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override;
     Io WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override;
     void Close(Handle handle) override;
+    uint64_t NowMs() override { return clock_.NowMs(); }
     uintptr_t WatchInterfaces(void* window) override;
     void StopWatching(uintptr_t registration) override;
 

@@ -255,7 +255,18 @@ std::optional<SimInputReport> SimLightingController::PeekInputReport(QueueId que
     std::lock_guard<std::mutex> lock(mutex_);
     UpdatePresenceLocked();
     const auto it = queues_.find(queue);
-    if (it == queues_.end() || it->second.empty()) return std::nullopt;
+    if (it == queues_.end()) return std::nullopt;
+    if (chatter_ != SimChatter::kNone) {
+        // The chatter fills every interrupt interval that no reply report takes.
+        const uint64_t next = clock_.NowMs() + std::max<uint32_t>(timings_.reportIntervalMs, 1);
+        if (it->second.empty() || it->second.front().readyMs > next) {
+            std::vector<uint8_t> report(identity_.inputReportLength, 0);
+            if (!report.empty()) report[0] = chatter_ == SimChatter::kForeignReports ? 0x01 : kReportId;
+            if (report.size() > 2) report[2] = 0xC7;   // bytes that belong to no reply
+            return SimInputReport{next, std::move(report)};
+        }
+    }
+    if (it->second.empty()) return std::nullopt;
     return it->second.front();
 }
 
@@ -263,7 +274,10 @@ void SimLightingController::PopInputReport(QueueId queue)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = queues_.find(queue);
-    if (it != queues_.end() && !it->second.empty()) it->second.pop_front();
+    // A report still on its way was not the one read (chatter was).
+    if (it != queues_.end() && !it->second.empty() && it->second.front().readyMs <= clock_.NowMs()) {
+        it->second.pop_front();
+    }
 }
 
 void SimLightingController::QueueInputReport(const std::vector<uint8_t>& report, uint32_t delayMs)
@@ -309,7 +323,7 @@ void SimLightingController::QueueReportsLocked(const std::vector<uint8_t>& bytes
         report[1] = static_cast<uint8_t>(n);
         if (n != 0) std::memcpy(&report[kReportHeader], &bytes[offset], n);
         PushInputLocked({readyMs, std::move(report)});
-        readyMs += timings_.reportIntervalMs;
+        readyMs += dripMs_ != 0 ? dripMs_ : timings_.reportIntervalMs;
         offset += n;
     } while (offset < bytes.size());
 }
@@ -362,7 +376,7 @@ std::vector<uint8_t> SimLightingController::BlockLocked(uint8_t command) const
     case 0x01: {
         block.assign(state_.versionLength, 0);
         const std::string& text = code_ == Code::kUpgrade ? std::string("BOOT 1.0") : state_.version;
-        std::memcpy(block.data(), text.data(), std::min<size_t>(text.size(), block.size()));
+        std::copy_n(text.begin(), std::min<size_t>(text.size(), block.size()), block.begin());
         break;
     }
     case 0x02: entriesOf(0); break;
@@ -437,7 +451,7 @@ void SimLightingController::ReplyLocked(uint8_t command, const std::vector<uint8
     } else if (fault && fault->fault == SimReplyFault::kTruncated) {
         bytes.resize(bytes.size() / 2);
     }
-    const uint64_t delay = fault && fault->fault == SimReplyFault::kLate ? fault->delayMs : 0;
+    const uint64_t delay = (fault && fault->fault == SimReplyFault::kLate ? fault->delayMs : 0) + dripMs_;
     QueueReportsLocked(bytes, now + DrawLatencyLocked() + delay);
 }
 
@@ -717,6 +731,18 @@ bool SimLightingController::TakeWriteTimeout()
     if (writeTimeouts_ == 0) return false;
     --writeTimeouts_;
     return true;
+}
+
+void SimLightingController::SetChatter(SimChatter chatter)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    chatter_ = chatter;
+}
+
+void SimLightingController::SetDrip(uint32_t intervalMs)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    dripMs_ = intervalMs;
 }
 
 void SimLightingController::SetSerialReadFails(bool fails)

@@ -155,6 +155,14 @@ enum class SimReplyFault {
     kOtherCommand,     // a well-formed reply with the right data under another command code
 };
 
+// Input reports a controller sends on its own, one per interrupt interval without end,
+// whenever no reply is on its way: a device that never stops talking.
+enum class SimChatter {
+    kNone,
+    kForeignReports,   // reports under another report ID
+    kEmptyReports,     // 0x3F reports that carry no data bytes
+};
+
 // The lighting controller at the level of its HID reports: 0x3F output reports in,
 // 0x3F input reports out. It reassembles frames, answers get requests (block reads piece
 // by piece), applies set requests to its records, runs its upgrade code with
@@ -246,6 +254,10 @@ public:
     // does not answer.
     void SetSerialReadFails(bool fails);
     bool SerialReadFails() const;
+    void SetChatter(SimChatter chatter);
+    // A slow drip: each report of every reply leaves intervalMs after the one before
+    // it (the first intervalMs after the request); 0 is the normal pace.
+    void SetDrip(uint32_t intervalMs);
     // Another program holds the controller's interfaces open exclusively.
     void SetHeldExclusively(bool held);
     bool HeldExclusively() const;
@@ -295,6 +307,8 @@ private:
     bool heldExclusively_ = false;
     bool serialReadFails_ = false;
     int writeTimeouts_ = 0;
+    SimChatter chatter_ = SimChatter::kNone;
+    uint32_t dripMs_ = 0;
     std::mt19937 random_;
 
     std::vector<uint8_t> assembly_;          // data of a frame arriving in several reports

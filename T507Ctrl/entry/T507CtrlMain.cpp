@@ -11,6 +11,10 @@
 // The lighting utility on the PC's own hardware.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    // Before anything loads a library: the program runs elevated, and its folder may be
+    // one its user can write. HID.DLL and gdiplus.dll are delay-loaded for this.
+    ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
     DebuggerTraceSink trace;
     InstallTraceSink(&trace);
 

@@ -51,7 +51,8 @@ bool ModeTakesColor(int mode)
 
 uint8_t BrightnessForLevel(int level)
 {
-    return static_cast<uint8_t>(level * 32 - 1);
+    // Clamped first: a level far out of range would overflow the multiplication.
+    return static_cast<uint8_t>(std::clamp(level, 0, 8) * 32 - 1);
 }
 
 int LevelForBrightness(uint8_t brightness, int levelCount)

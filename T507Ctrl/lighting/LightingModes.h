@@ -29,7 +29,8 @@ ModeEffect EffectForMode(int mode, int level);
 // Modes whose look depends on the colour: the plate lets presets be picked only then.
 bool ModeTakesColor(int mode);
 
-// Brightness byte of a level: 32 * level - 1 in 8 bits (level 1 is 31, level 8 is 255).
+// Brightness byte of a level: 32 * level - 1 in 8 bits (level 1 is 31, level 8 is 255);
+// a level outside 0..8 counts as the nearest of them.
 uint8_t BrightnessForLevel(int level);
 
 // The level a brightness byte shows: 0 for 0, otherwise byte / 32 + 1; a level beyond

@@ -1,5 +1,6 @@
 #include "lighting/LightingPanel.h"
 
+#include "link/ConnectionStep.h"
 #include "link/ControllerLink.h"
 #include "link/DebugTrace.h"
 #include "link/DeviceManager.h"
@@ -120,6 +121,8 @@ bool LightingPanel::ReadController(int32_t& linkState)
     versionRead_ = false;
     stateRead_ = false;
     tablesReported_ = false;
+    unanswered_ = false;
+    ConnectionStep step(devices_);
     if (devices_.IsConnected() != 0 && link != nullptr) {
         DeviceInfo& info = link->Info();
         link->ReadDeviceInfo();
@@ -141,6 +144,10 @@ bool LightingPanel::ReadController(int32_t& linkState)
             if (devices_.IsConnected() != 0) link->ReadDeviceInfo();
         }
     }
+    if (step.Overrun()) {
+        unanswered_ = true;
+        devices_.Disconnect();
+    }
     // Also when the controller did not come back from its upgrade code.
     if (devices_.IsConnected() == 0 || link == nullptr) {
         host_.SetVersionText(L"");
@@ -161,7 +168,19 @@ bool LightingPanel::ReadController(int32_t& linkState)
     versionRead_ = link->ReadVersion() != 0;
     // A read that failed leaves the tables as empty as a factory-fresh controller's:
     // only tables the controller reported may start the reset.
-    tablesReported_ = link->ReadModeState() != 0 && link->ReadTables() != 0;
+    tablesReported_ = !step.Overrun() && link->ReadModeState() != 0 && !step.Overrun() && link->ReadTables() != 0;
+    if (step.Overrun()) {
+        // Whatever came in time is not acted on.
+        unanswered_ = true;
+        versionRead_ = false;
+        tablesReported_ = false;
+        devices_.Disconnect();
+        host_.SetVersionText(L"");
+        configurations_.clear();
+        linkState = kLinkNoDevice;
+        host_.ShowDeviceNotFound(true);
+        return false;
+    }
     stateRead_ = versionRead_ && tablesReported_;
     return linkState == kLinkReady;
 }

@@ -35,7 +35,8 @@ public:
     // A controller left in its upgrade code is restarted into its firmware, unless an
     // update is known to have been cut short, and only once until it is seen running
     // again; one that stays there or comes back there (its firmware was erased) is
-    // shown as needing an update, with the link ready for it.
+    // shown as needing an update, with the link ready for it. The reading has a time
+    // limit; a controller that overruns it counts as not answering.
     void ConnectAndRead(int32_t& linkState);
     // The connection step in two halves, for a caller that looks at what was read before
     // anything is sent that changes the controller: ReadController connects and reads
@@ -52,6 +53,8 @@ public:
     // running its firmware: a restart would only bring back its boot loader.
     void SetUpdateIncomplete(bool incomplete) { updateIncomplete_ = incomplete; }
     bool UpdateNeeded() const { return updateNeeded_; }
+    // The last connection ran out of time: the controller is shown as not found.
+    bool Unanswered() const { return unanswered_; }
     // Shows the link's copy of the records.
     void Refresh();
 
@@ -110,6 +113,7 @@ private:
     bool versionRead_ = false;
     bool stateRead_ = false;
     bool tablesReported_ = false;
+    bool unanswered_ = false;
     PanelControls controls_;
 
     std::vector<HandleConfig> configurations_;

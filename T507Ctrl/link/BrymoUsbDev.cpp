@@ -1,5 +1,7 @@
 #include "link/BrymoUsbDev.h"
 
+#include <algorithm>
+
 BrymoUsbDev::BrymoUsbDev(HidServices& hid) : hid_(hid)
 {
     device_.readTimeout = kReadTimeoutMs;
@@ -102,6 +104,24 @@ int32_t BrymoUsbDev::Write(const uint8_t* buffer, int32_t count)
     if (HidFlush(hid_, device_) == kHidDeviceGone) gone_ = true;
     const HidStatus status = HidWrite(hid_, device_, buffer, static_cast<size_t>(count));
     return status == kHidOk ? 1 : 0;
+}
+
+void BrymoUsbDev::BeginStep(uint32_t budgetMs)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    device_.stepDeadlineMs = hid_.NowMs() + std::max<uint32_t>(budgetMs, 1);
+}
+
+bool BrymoUsbDev::StepOverrun()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return device_.stepDeadlineMs != 0 && hid_.NowMs() >= device_.stepDeadlineMs;
+}
+
+void BrymoUsbDev::EndStep()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    device_.stepDeadlineMs = 0;
 }
 
 int32_t BrymoUsbDev::Close()

@@ -34,6 +34,13 @@ public:
     int32_t Write(const uint8_t* buffer, int32_t count) override;
     int32_t Close() override;
 
+    // Until EndStep, no read waits past budgetMs from now: a connection step (device
+    // information, version, tables) ends in time whatever the device sends, however slowly.
+    void BeginStep(uint32_t budgetMs);
+    // The step's time has run out: its reads from then on get nothing.
+    bool StepOverrun();
+    void EndStep();
+
     const std::vector<DeviceSerial>& Serials() const { return serials_; }
     // The open interface was found gone by a read or write (the handle is dead even if
     // the controller came back, under a new path); cleared by the next Open.

@@ -104,6 +104,24 @@ std::vector<std::wstring> DeviceManager::Names()
     return names_;
 }
 
+void DeviceManager::BeginStep(uint32_t budgetMs)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (linkType_ != kLinkNone) transport_->BeginStep(budgetMs);
+}
+
+bool DeviceManager::StepOverrun()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return linkType_ != kLinkNone && transport_->StepOverrun();
+}
+
+void DeviceManager::EndStep()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (linkType_ != kLinkNone) transport_->EndStep();
+}
+
 bool DeviceManager::ControllerGone()
 {
     std::lock_guard<std::mutex> lock(lock_);

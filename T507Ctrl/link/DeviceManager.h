@@ -40,6 +40,10 @@ public:
     void RefreshNames();
     std::vector<std::wstring> Names();
     int32_t PresentCount();
+    // The time limit of a connection step on the transport (see BrymoUsbDev::BeginStep).
+    void BeginStep(uint32_t budgetMs);
+    bool StepOverrun();
+    void EndStep();
     // A request found the connected controller's interface gone.
     bool ControllerGone();
     // The device path (as arrival and removal notices carry it) is an interface of a

@@ -217,7 +217,7 @@ HidStatus HidRead(HidServices& hid, HidDevice& device, uint8_t* buffer, size_t c
     uint8_t* const data = device.receiveBuffer.data();
 
     if (device.pending > count) {
-        std::memcpy(buffer, data, count);
+        if (count != 0) std::memcpy(buffer, data, count);
         std::memmove(data, data + count, device.pending - count);
         device.pending = static_cast<uint16_t>(device.pending - count);
         received = count;
@@ -228,6 +228,9 @@ HidStatus HidRead(HidServices& hid, HidDevice& device, uint8_t* buffer, size_t c
     if (delivered != 0) std::memcpy(buffer, data, delivered);
     device.pending = 0;
 
+    uint64_t deadline = hid.NowMs() + device.readTimeout;
+    if (device.stepDeadlineMs != 0) deadline = std::min(deadline, device.stepDeadlineMs);
+    uint32_t skipped = 0;
     HidStatus status = kHidOk;
     while (delivered < count && status == kHidOk) {
         if (!device.open) {
@@ -239,8 +242,14 @@ HidStatus HidRead(HidServices& hid, HidDevice& device, uint8_t* buffer, size_t c
             status = kHidIoFailure;
             break;
         }
+        // At the deadline itself a report that has arrived is still taken, without waiting
+        // (a read of what has arrived has its deadline at its start).
+        const uint64_t now = hid.NowMs();
         size_t got = 0;
-        const HidServices::Io io = hid.ReadReport(device.handle, data, reportLength, device.readTimeout, got);
+        const HidServices::Io io =
+            now > deadline || skipped >= HidDevice::kMaxSkippedReports
+                ? HidServices::Io::kTimedOut
+                : hid.ReadReport(device.handle, data, reportLength, static_cast<uint32_t>(deadline - now), got);
         if (io == HidServices::Io::kTimedOut) {
             if (delivered == 0) status = kHidTimeout;
             break;
@@ -250,10 +259,12 @@ HidStatus HidRead(HidServices& hid, HidDevice& device, uint8_t* buffer, size_t c
             break;
         }
         got = std::min(got, reportLength);
-        if (got < kInputHeader || data[0] != kReportId) continue;   // another report: skip it
-
         // A length byte beyond what the report holds is cut to the report.
-        const size_t n = std::min<size_t>(data[1], got - kInputHeader);
+        const size_t n = got < kInputHeader || data[0] != kReportId ? 0 : std::min<size_t>(data[1], got - kInputHeader);
+        if (n == 0) {   // another report, or one without data: skip it
+            ++skipped;
+            continue;
+        }
         const size_t remaining = count - delivered;
         if (n > remaining) {
             std::memcpy(buffer + delivered, data + kInputHeader, remaining);

@@ -31,6 +31,10 @@ struct DeviceSerial {
 // State of the raw connection to one HID interface.
 struct HidDevice {
     static constexpr size_t kReceiveBufferSize = 8192;
+    // Reports without data for the reader (another report ID, or no data bytes) that
+    // one read passes over before it gives up: a device that never stops sending them
+    // cannot hold a read.
+    static constexpr uint32_t kMaxSkippedReports = 64;
     static constexpr uint32_t kDefaultReadTimeoutMs = 600;
     static constexpr uint32_t kDefaultWriteTimeoutMs = 500;
 
@@ -42,6 +46,9 @@ struct HidDevice {
     uint16_t outputReportLength = 0;
     std::array<uint8_t, kReceiveBufferSize> receiveBuffer{};
     uint16_t pending = 0;   // undelivered data bytes at the start of receiveBuffer
+    // No read waits past this time on the services' clock (0: no such limit); set for
+    // the whole of a connection step.
+    uint64_t stepDeadlineMs = 0;
 };
 
 // Resets the device to closed and puts the default time-outs into those that are 0.
@@ -64,6 +71,8 @@ int HidCountInterfaces(HidServices& hid, uint16_t vendor, uint16_t product, int 
 int HidCountDevices(HidServices& hid, uint16_t vendor, uint16_t product, DeviceSerial* slots, int slotCount);
 HidStatus HidOpen(HidServices& hid, HidDevice& device, uint16_t vendor, uint16_t product, uint32_t instance,
                   const char* wantedSerial, int interfaceCount);
+// Ends readTimeout after it began at the latest, however the device keeps reporting,
+// and sooner when the connection step's deadline comes first.
 HidStatus HidRead(HidServices& hid, HidDevice& device, uint8_t* buffer, size_t count, size_t& received);
 HidStatus HidWrite(HidServices& hid, HidDevice& device, const uint8_t* buffer, size_t count);
 HidStatus HidFlush(HidServices& hid, HidDevice& device);

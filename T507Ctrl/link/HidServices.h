@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,13 @@ public:
     // One output report of exactly `length` bytes, waiting at most timeoutMs.
     virtual Io WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) = 0;
     virtual void Close(Handle handle) = 0;
+    // Milliseconds on the clock the waits above are measured on (any origin): the
+    // transport's deadlines are set on it.
+    virtual uint64_t NowMs()
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    }
 
     // Arrival and removal notices of HID interfaces for a window; 0 when not registered.
     virtual uintptr_t WatchInterfaces(void* window) = 0;

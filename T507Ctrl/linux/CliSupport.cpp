@@ -4,14 +4,19 @@
 #include "linux/Utf8.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 int32_t CallingThreadRequestWindow::SendRequest(Message* message)
 {
@@ -48,9 +53,8 @@ std::filesystem::path XdgFolder(const char* variable, const char* fallbackUnderH
     const char* value = std::getenv(variable);
     // The XDG rules ignore relative paths.
     if (value != nullptr && value[0] == '/') return std::filesystem::path(value) / "lumivar";
-    const char* home = std::getenv("HOME");
-    const std::filesystem::path base = home != nullptr && home[0] == '/' ? home : "/tmp";
-    return base / fallbackUnderHome / "lumivar";
+    const std::filesystem::path home = HomeFolder();
+    return home.empty() ? home : home / fallbackUnderHome / "lumivar";
 }
 
 }  // namespace
@@ -115,7 +119,8 @@ bool RunLock::Acquire(const std::filesystem::path& file, std::string& error)
 {
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
-    fd_.Reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    // A link planted in its place is refused, not followed to a file of someone's choosing.
+    fd_.Reset(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd_) {
         error = "cannot open " + file.string() + ": " + std::strerror(errno);
         return false;
@@ -126,6 +131,37 @@ bool RunLock::Acquire(const std::filesystem::path& file, std::string& error)
         return false;
     }
     return true;
+}
+
+bool RootOrMemberOf(const char* group)
+{
+    if (::geteuid() == 0) return true;
+    const struct group* entry = ::getgrnam(group);
+    if (entry == nullptr) return false;
+    if (::getegid() == entry->gr_gid) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, entry->gr_gid) != groups.begin() + got;
+}
+
+std::filesystem::path HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    // Never a shared folder such as /tmp, where anyone may plant links: the user's own
+    // home from the password database, or nothing.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry{};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+    return found->pw_dir;
 }
 
 std::filesystem::path ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }

@@ -72,9 +72,15 @@ private:
     UniqueFd fd_;
 };
 
-// $XDG_CONFIG_HOME/lumivar, or ~/.config/lumivar.
+// Root, or a member of the named group (as its main group or one of the others).
+bool RootOrMemberOf(const char* group);
+
+// $HOME when it is an absolute path, else the user's home in the password database;
+// empty when neither gives one.
+std::filesystem::path HomeFolder();
+// $XDG_CONFIG_HOME/lumivar, or ~/.config/lumivar; empty without a home.
 std::filesystem::path ConfigFolder();
-// $XDG_STATE_HOME/lumivar, or ~/.local/state/lumivar.
+// $XDG_STATE_HOME/lumivar, or ~/.local/state/lumivar; empty without a home.
 std::filesystem::path StateFolder();
 // $XDG_RUNTIME_DIR, or the state folder when there is none.
 std::filesystem::path RuntimeFolder();

@@ -1,13 +1,8 @@
 #include "linux/IniFileSettingsStore.h"
 
-#include "linux/UniqueFd.h"
+#include "linux/ReplaceFile.h"
 #include "linux/Utf8.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 
 namespace {
@@ -89,18 +84,6 @@ bool Storable(std::string_view text)
            text.find('\0') == std::string_view::npos;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IniFileSettingsStore::Lookup(std::string_view text, const std::string& section, const std::string& key,
@@ -165,6 +148,26 @@ std::string IniFileSettingsStore::WithValue(std::string_view text, const std::st
     return out;
 }
 
+bool IniFileSettingsStore::FindableSection(std::string_view name)
+{
+    return !name.empty() && Storable(name) && Trim(name) == name && name.find(']') == std::string_view::npos;
+}
+
+bool IniFileSettingsStore::FindableKey(std::string_view name)
+{
+    return !name.empty() && Storable(name) && Trim(name) == name && name.find('=') == std::string_view::npos &&
+           name.front() != ';' && name.front() != '[';
+}
+
+std::string IniFileSettingsStore::StoredValue(const std::string& value)
+{
+    const bool quotedAlready = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                               value.back() == value.front();
+    return Trim(value) != value || quotedAlready ? "\"" + value + "\"" : value;
+}
+
+bool IniFileSettingsStore::StorableValue(std::string_view value) { return Storable(value); }
+
 IniFileSettingsStore::Load IniFileSettingsStore::LoadText(std::string& text) const
 {
     std::error_code error;
@@ -195,11 +198,7 @@ bool IniFileSettingsStore::Write(const std::wstring& section, const std::wstring
     const std::string narrowSection = Utf8FromWide(section);
     const std::string narrowKey = Utf8FromWide(key);
     const std::string narrowValue = Utf8FromWide(value);
-    if (narrowSection.empty() || narrowKey.empty() || !Storable(narrowSection) || !Storable(narrowKey) ||
-        !Storable(narrowValue) || narrowSection.find(']') != std::string::npos ||
-        narrowKey.find('=') != std::string::npos) {
-        return false;
-    }
+    if (!FindableSection(narrowSection) || !FindableKey(narrowKey) || !Storable(narrowValue)) return false;
 
     std::string text;
     switch (LoadText(text)) {
@@ -207,21 +206,7 @@ bool IniFileSettingsStore::Write(const std::wstring& section, const std::wstring
     case Load::kRead: break;
     case Load::kRefused: return false;
     }
-    const std::string updated = WithValue(text, narrowSection, narrowKey, narrowValue);
+    const std::string updated = WithValue(text, narrowSection, narrowKey, StoredValue(narrowValue));
 
-    std::error_code error;
-    const std::filesystem::path folder = file_.parent_path().empty() ? "." : file_.parent_path();
-    std::filesystem::create_directories(folder, error);
-    std::string temporary = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(::mkstemp(temporary.data()));
-    if (!fd) return false;
-    const bool written = WriteAll(fd.Get(), updated) && ::fchmod(fd.Get(), 0644) == 0 && ::fsync(fd.Get()) == 0;
-    fd.Reset();
-    if (!written || ::rename(temporary.c_str(), file_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory) ::fsync(directory.Get());
-    return true;
+    return ReplaceFile(file_, updated, 0644);
 }

@@ -28,9 +28,20 @@ public:
 
     // The value of key in section of the file's text, if the key is there.
     static bool Lookup(std::string_view text, const std::string& section, const std::string& key, std::string& value);
-    // The text with key set to value in section (added where missing).
+    // The text with key set to value in section (added where missing). The value is
+    // taken as it stands in the file (see StoredValue).
     static std::string WithValue(std::string_view text, const std::string& section, const std::string& key,
                                  const std::string& value);
+    // Names a read finds again: no line break or NUL, no blanks at either end (the reader
+    // trims them), no ']' in a section name, no '=' in a key, no key that starts like a
+    // comment (';') or a section ('[').
+    static bool FindableSection(std::string_view name);
+    static bool FindableKey(std::string_view name);
+    // A value as the file keeps it so that a read gives it back: inside quotes when the
+    // reader would change it (blanks at its ends, one pair of quotes around it).
+    static std::string StoredValue(const std::string& value);
+    // A value without a line break or NUL, which one line of the file can hold.
+    static bool StorableValue(std::string_view value);
 
 private:
     enum class Load { kMissing, kRead, kRefused };

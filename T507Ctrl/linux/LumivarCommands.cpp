@@ -9,6 +9,7 @@
 #include "lighting/LightingPanel.h"
 #include "lighting/SleepLighting.h"
 #include "lighting/SleepMemory.h"
+#include "link/ConnectionStep.h"
 #include "link/DeviceManager.h"
 #include "link/HidRaw.h"
 #include "linux/CliSupport.h"
@@ -63,6 +64,17 @@ std::string JsonString(const std::string& text)
         }
     }
     return out + "\"";
+}
+
+// Text from the device as the terminal may see it: control characters (C0, DEL, C1)
+// would let a device retitle or clear the terminal, so each shows as '?'.
+std::string PrintableText(const std::string& text)
+{
+    std::wstring wide = WideFromUtf8(text);
+    for (wchar_t& c : wide) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = L'?';
+    }
+    return Utf8FromWide(wide);
 }
 
 bool AllOn(const std::vector<HandleConfig>& records)
@@ -136,6 +148,7 @@ public:
             linkState = LightingPanel::kLinkReady;
             panel_.ReadController(linkState);
         }
+        if (panel_.Unanswered()) return NoAnswer();
         if (linkState != LightingPanel::kLinkReady) {
             if (!panel_.RestartSent()) return Diagnose();
             context_.err << "lumivar: the lighting controller did not come back from the restart out of its "
@@ -169,15 +182,18 @@ public:
     int ConnectReadOnly()
     {
         manager_.RefreshNames();
+        ConnectionStep step(manager_);
         if (manager_.Connect(0) == 0) return Diagnose();
         ControllerLink& link = Link();
         link.Info().Reset();
         if (link.ReadDeviceInfo() == 0 || !link.Info().IsValid()) return NoAnswer();
         const bool versionRead = link.ReadVersion() != 0;
+        if (step.Overrun()) return NoAnswer();
         // A boot loader need not tell a version: without one none is shown.
         if (link.Info().InUpgradeMode()) return kExitOk;
-        if (!versionRead || link.ReadModeState() == 0 || link.ReadTables() == 0) return Untrusted();
-        return kExitOk;
+        const bool tablesRead = versionRead && link.ReadModeState() != 0 && link.ReadTables() != 0;
+        if (step.Overrun()) return NoAnswer();
+        return tablesRead ? kExitOk : Untrusted();
     }
 
     // True once a controller is on the bus, asking up to `tries` times `periodMs` apart.
@@ -312,7 +328,7 @@ int RunStatus(const CommandLine& line, CliContext& context)
         return kExitOk;
     }
 
-    context.out << "Controller: found, firmware V " << info.VersionText()
+    context.out << "Controller: found, firmware V " << PrintableText(info.VersionText())
                 << (info.InUpgradeMode() ? " (in its upgrade code: a firmware update may be needed, "
                                            "lumivar firmware FILE; other commands restart it first)"
                                          : "")
@@ -577,6 +593,11 @@ private:
 
 int RunFirmware(const CommandLine& line, CliContext& context)
 {
+    if (!context.mayUpdateFirmware) {
+        context.err << "lumivar: only root and members of the group '" << kFirmwareGroup
+                    << "' may update the controller's firmware\n";
+        return kExitNoPermission;
+    }
     // The whole file first: the controller is not touched for one that cannot be written.
     FirmwareImage image;
     switch (LoadFirmwareImage(context.firmwareFile, WideFromUtf8(line.firmwareFile), image)) {
@@ -674,7 +695,7 @@ int RunFirmware(const CommandLine& line, CliContext& context)
         int32_t linkState = LightingPanel::kLinkReady;
         session.Panel().ConnectAndRead(linkState);
         if (linkState == LightingPanel::kLinkReady && link.Info().IsValid() && !link.Info().InUpgradeMode()) {
-            context.out << "Controller: firmware V " << link.Info().VersionText() << '\n';
+            context.out << "Controller: firmware V " << PrintableText(link.Info().VersionText()) << '\n';
             return kExitOk;
         }
         context.pauses.Sleep(context.waits.reconnectPeriodMs);

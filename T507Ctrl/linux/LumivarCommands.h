@@ -35,7 +35,13 @@ struct CliContext {
     FirmwareWaits waits;
     // Where `suspend` keeps what was lit until `resume`.
     std::filesystem::path asleepFile;
+    // Rewriting the controller's firmware is for root and the members of the group the
+    // udev rule names (kFirmwareGroup), as Windows asks for an administrator.
+    bool mayUpdateFirmware = true;
 };
+
+// The group of the udev rule whose members may update the controller's firmware.
+inline constexpr const char* kFirmwareGroup = "lumivar";
 
 // Runs one parsed command (not help or version) and gives its exit code.
 int RunCommand(const CommandLine& line, CliContext& context);

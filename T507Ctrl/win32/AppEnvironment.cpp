@@ -39,7 +39,6 @@ UserLocale ReadUserLocale()
 
 bool CreateFileFromResourceIfMissing(const std::wstring& path, HINSTANCE module, const wchar_t* type, UINT id)
 {
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
     if (found == nullptr) return false;
     HGLOBAL loaded = LoadResource(module, found);
@@ -47,11 +46,24 @@ bool CreateFileFromResourceIfMissing(const std::wstring& path, HINSTANCE module,
     const DWORD size = SizeofResource(module, found);
     if (bytes == nullptr) return false;
 
-    UniqueKernelHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // CREATE_NEW fails on anything already at the path; a link there is not followed.
+    UniqueKernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
     DWORD written = 0;
     return WriteFile(file.Get(), bytes, size, &written, nullptr) != FALSE && written == size;
+}
+
+bool IsPlainFile(const std::wstring& path)
+{
+    UniqueKernelHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.Get(), &information)) return false;
+    return (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+           information.nNumberOfLinks == 1;
 }
 
 bool SingleInstance::Claim(const std::wstring& name)

@@ -19,9 +19,15 @@ std::wstring ApplicationNameOf(const std::wstring& path);
 // The user default locale's ISO 639 language and ISO 3166 country.
 UserLocale ReadUserLocale();
 
-// Creates the file with the bytes of a resource when no file exists at the path.
-// False when nothing was written (file present, resource missing, write failed).
+// Creates the file with the bytes of a resource when nothing exists at the path: not
+// even a link, which is never followed (the program runs elevated, and its folder may
+// be one its user can write). False when nothing was written (something there,
+// resource missing, write failed).
 bool CreateFileFromResourceIfMissing(const std::wstring& path, HINSTANCE module, const wchar_t* type, UINT id);
+
+// The path names a plain file: no reparse point (a symbolic link, a junction) and no
+// second name (a hard link) through which its reads and writes would reach another file.
+bool IsPlainFile(const std::wstring& path);
 
 // The registered message by which a second start asks the running copy of the same
 // executable to bring its window back.

@@ -1,9 +1,9 @@
 #include "win32/CAboutDlg.h"
 
 #include "resource.h"
+#include "win32/DesktopShell.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <string>
 
@@ -49,7 +49,12 @@ LRESULT CAboutDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->idFrom == IDC_WEBSITE_LINK && (header->code == NM_CLICK || header->code == NM_RETURN)) {
-            ::ShellExecuteW(Handle(), L"open", kMakerWebsite, nullptr, nullptr, SW_SHOWNORMAL);
+            // Never a browser of this elevated process: the desktop's shell starts it
+            // as the signed-in user. Without that shell, the user gets the address.
+            if (!OpenAsDesktopUser(kMakerWebsite)) {
+                const std::wstring text = std::wstring(L"Open ") + kMakerWebsite + L" in your web browser.";
+                ::MessageBoxW(Handle(), text.c_str(), L"Help", MB_OK | MB_ICONINFORMATION);
+            }
             return 0;
         }
     }

@@ -36,7 +36,8 @@ int CT507CtrlApp::Run(Hardware& hardware)
     state_.settingsPath = state_.executableDirectory + kSettingsFileName;
     CreateFileFromResourceIfMissing(state_.settingsPath, instance_, kSettingsResourceType, IDR_SETTINGS_TEMPLATE);
 
-    ProfileSettingsStore settings(state_.settingsPath);
+    // Elevated, the program never reads or writes through a link planted in its folder.
+    ProfileSettingsStore settings(state_.settingsPath, IsPlainFile(state_.settingsPath));
     state_.languageCode = ResolveLanguage(settings, ReadUserLocale);
     state_.minimiseToTray = ResolveMinToTray(settings);
     state_.lightsOffWhileAsleep = ReadSettingsFlag(settings, kLightsOffAsleepKey);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct EffectCase {
@@ -49,6 +51,11 @@ TEST(LightingModes, BrightnessAndLevelConvertBothWays)
     EXPECT_EQ(BrightnessForLevel(3), 95);
     EXPECT_EQ(BrightnessForLevel(8), 255);
     EXPECT_EQ(BrightnessForLevel(0), 255);  // 8-bit arithmetic; nothing sends level 0
+    // Out of range: the nearest level, without overflowing on the way.
+    EXPECT_EQ(BrightnessForLevel(9), 255);
+    EXPECT_EQ(BrightnessForLevel(std::numeric_limits<int>::max()), 255);
+    EXPECT_EQ(BrightnessForLevel(-1), 255);
+    EXPECT_EQ(BrightnessForLevel(std::numeric_limits<int>::min()), 255);
 
     EXPECT_EQ(LevelForBrightness(0, 8), 0);
     EXPECT_EQ(LevelForBrightness(1, 8), 1);

@@ -238,6 +238,35 @@ TEST_F(LightingPanelTest, ControllerAbsentShowsDeviceNotFound)
     EXPECT_EQ(host.version, L"");
 }
 
+// A controller that reports pieces of one byte and tables of 64 KiB, and sends each
+// report just before the read time-out, would hold one connection for a day.
+TEST_F(LightingPanelTest, ControllerTooSlowForTheConnectionStepCountsAsNotAnswering)
+{
+    SimControllerState state = SimControllerState::Configured();
+    state.maxPayload = 1;
+    state.entryCount = 13107;   // 5-byte entries: 64 KiB
+    state.Normalise();
+    controller.SetState(state);
+    controller.SetDrip(990);
+
+    const uint64_t start = clock.NowMs();
+    int32_t linkState = LightingPanel::kLinkReady;
+    panel.ConnectAndRead(linkState);
+    EXPECT_LE(clock.NowMs() - start, 15000u);
+    EXPECT_EQ(linkState, LightingPanel::kLinkNoDevice);
+    EXPECT_TRUE(panel.Unanswered());
+    EXPECT_TRUE(host.deviceNotFound);
+    EXPECT_EQ(host.version, L"");
+    EXPECT_TRUE(Sets().empty());   // nothing half-read is acted on
+
+    // The next connection has its own time.
+    controller.SetState(SimControllerState::Configured());
+    controller.SetDrip(0);
+    panel.ConnectAndRead(linkState = LightingPanel::kLinkReady);
+    EXPECT_EQ(linkState, LightingPanel::kLinkReady);
+    EXPECT_FALSE(panel.Unanswered());
+}
+
 TEST_F(LightingPanelTest, ControllerLeftInItsUpgradeCodeIsRestarted)
 {
     SendIntoUpgradeCode();

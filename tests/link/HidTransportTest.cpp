@@ -178,6 +178,72 @@ TEST_F(TransportTest, ReadTimingOutDeliversNothingOrThePartThatCame)
     EXPECT_EQ(clock.NowMs(), 2000u);
 }
 
+// A device that never stops sending reports that carry nothing for the reader: each
+// read gives up after a bounded number of them, and a reply among them still comes in.
+class EndlessChatter : public TransportTest, public ::testing::WithParamInterface<SimChatter> {};
+
+TEST_P(EndlessChatter, CannotHoldARead)
+{
+    Open();
+    controller.SetChatter(GetParam());
+    Bytes buffer(29, 0);
+    EXPECT_EQ(transport.Read(buffer.data(), 29), 0);
+    EXPECT_LE(clock.NowMs(), 1000u);
+
+    controller.QueueInputReport(Input(0x3F, Counting(4)), 5);
+    const uint64_t before = clock.NowMs();
+    EXPECT_EQ(transport.Read(buffer.data(), 4), 4);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), Counting(4));
+    EXPECT_LE(clock.NowMs() - before, 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EndlessChatter,
+                         ::testing::Values(SimChatter::kForeignReports, SimChatter::kEmptyReports));
+
+TEST_F(TransportTest, ReadEndsOneTimeOutAfterItBeganHoweverSlowlyDataDrips)
+{
+    Open();
+    for (uint32_t i = 1; i <= 4; ++i) controller.QueueInputReport(Input(0x3F, {static_cast<uint8_t>(i)}), 400 * i);
+    Bytes buffer(4, 0);
+    EXPECT_EQ(transport.Read(buffer.data(), 4), 2);   // the reports of 400 and 800 ms
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 2), (Bytes{1, 2}));
+    EXPECT_EQ(clock.NowMs(), 1000u);
+}
+
+TEST_F(TransportTest, StepDeadlineCutsReadsShortUntilTheStepEnds)
+{
+    Open();
+    transport.BeginStep(1500);
+    Bytes buffer(4, 0);
+    EXPECT_EQ(transport.Read(buffer.data(), 4), 0);   // a whole time-out: 1000 ms
+    EXPECT_FALSE(transport.StepOverrun());
+    EXPECT_EQ(transport.Read(buffer.data(), 4), 0);   // the 500 ms left
+    EXPECT_EQ(clock.NowMs(), 1500u);
+    EXPECT_TRUE(transport.StepOverrun());
+
+    clock.Advance(1);
+    controller.QueueInputReport(Input(0x3F, Counting(4)));
+    EXPECT_EQ(transport.Read(buffer.data(), 4), 0);   // past the deadline nothing is read
+    EXPECT_EQ(clock.NowMs(), 1501u);
+    transport.EndStep();
+    EXPECT_FALSE(transport.StepOverrun());
+    controller.QueueInputReport(Input(0x3F, Counting(4)));
+    EXPECT_EQ(transport.Read(buffer.data(), 4), 4);
+}
+
+TEST(TransportRaw, EmptyReadWithBytesPendingTouchesNoBuffer)
+{
+    SimClock clock;
+    SimHidBus bus(clock);
+    HidDevice device;
+    HidInitDevice(device);
+    device.pending = 5;
+    size_t received = 9;
+    EXPECT_EQ(HidRead(bus, device, nullptr, 0, received), kHidOk);
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(device.pending, 5u);
+}
+
 TEST_F(TransportTest, LengthByteBeyondTheReportIsCutToTheReport)
 {
     Open();

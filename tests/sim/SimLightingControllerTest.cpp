@@ -87,6 +87,19 @@ TEST_F(SimControllerTest, AnswersEachRepetitionOfABlockReadWithTheNextPiece)
     EXPECT_EQ(piece.size(), 64u);
 }
 
+TEST_F(SimControllerTest, VersionOfLengthZeroIsAnEmptyBlock)
+{
+    SimControllerState state = SimControllerState::Factory();
+    state.versionLength = 0;
+    state.version.clear();
+    SimLightingController saved(clock, state);
+    ASSERT_TRUE(controller.LoadSnapshot(saved.SaveSnapshot()));   // as the demo and lumivar load it
+    Get(controller, 0x01, {0x00});
+    Bytes version{0x55};
+    ASSERT_TRUE(TakeReply(host, version));
+    EXPECT_TRUE(version.empty());
+}
+
 TEST_F(SimControllerTest, ReadsTablesOfBothBanksWithTheReportedSizes)
 {
     SimControllerState state = SimControllerState::Factory();

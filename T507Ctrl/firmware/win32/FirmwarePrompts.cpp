@@ -24,7 +24,8 @@ using OpenFileNameFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
 
 OpenFileNameFunction OpenFileNameDialog()
 {
-    static const UniqueModule library(::LoadLibraryW(L"comdlg32.dll"));
+    // From the system folder only: never a comdlg32.dll planted beside the program.
+    static const UniqueModule library(::LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!library) return nullptr;
     return reinterpret_cast<OpenFileNameFunction>(
         reinterpret_cast<void*>(::GetProcAddress(library.Get(), "GetOpenFileNameW")));

@@ -4,6 +4,7 @@
 #include "linux/HidrawServices.h"
 #include "linux/IniFileSettingsStore.h"
 #include "linux/LumivarCommands.h"
+#include "linux/ReplaceFile.h"
 #include "sim/SimControllerFile.h"
 #include "sim/SimHidBus.h"
 #include "sim/SimLightingController.h"
@@ -48,19 +49,25 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
+    const std::filesystem::path settingsFolder = line.simulate ? StateFolder() : ConfigFolder();
+    const std::filesystem::path lockFolder = line.simulate ? StateFolder() : RuntimeFolder();
+    if (settingsFolder.empty() || lockFolder.empty()) {
+        std::cerr << "lumivar: no home folder: HOME is not an absolute path and the password database has no "
+                     "home for this user (set HOME, or XDG_CONFIG_HOME and XDG_STATE_HOME)\n";
+        return kExitFailed;
+    }
+
     StreamTraceSink trace(std::cerr);
     if (line.trace) InstallTraceSink(&trace);
 
     // The simulated controller has settings of its own, so trying it out never touches
     // the colours a real controller gets back at login.
-    IniFileSettingsStore settings(line.simulate ? StateFolder() / "simulated-settings.ini"
-                                                : ConfigFolder() / "settings.ini");
+    IniFileSettingsStore settings(settingsFolder / (line.simulate ? "simulated-settings.ini" : "settings.ini"));
     SleepPauses pauses;
     PlainTaskThreads threads;
     PosixFirmwareFile firmwareFile;
 
-    const std::filesystem::path lockFile =
-        line.simulate ? StateFolder() / "simulated-controller.lock" : RuntimeFolder() / "lumivar.lock";
+    const std::filesystem::path lockFile = lockFolder / (line.simulate ? "simulated-controller.lock" : "lumivar.lock");
     RunLock lock;
     std::string lockError;
     if (!lock.Acquire(lockFile, lockError)) {
@@ -75,6 +82,8 @@ int main(int argc, char** argv)
     auto run = [&](HidServices& hid) {
         CliContext context{hid, settings, pauses, threads, firmwareFile, std::cout, std::cerr, false, {}, {}, {}};
         context.outIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+        // The simulated controller is the user's own to rewrite.
+        context.mayUpdateFirmware = line.simulate || RootOrMemberOf(kFirmwareGroup);
         if (::isatty(STDIN_FILENO) != 0) context.confirm = AskOnTerminal;
         context.asleepFile = line.simulate ? StateFolder() / "simulated-asleep.ini" : RuntimeFolder() / "lumivar-asleep.ini";
         return RunCommand(line, context);
@@ -90,7 +99,9 @@ int main(int argc, char** argv)
         SimHidBus bus(clock);
         bus.Attach(controller);
         result = run(bus);
-        if (!SaveControllerState(controller, stateFile)) {
+        const std::vector<uint8_t> snapshot = controller.SaveSnapshot();
+        if (!ReplaceFile(stateFile, std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()),
+                         0600)) {
             std::cerr << "lumivar: cannot save the simulated controller in " << stateFile.string() << '\n';
             if (result == kExitOk) result = kExitFailed;
         }

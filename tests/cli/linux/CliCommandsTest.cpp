@@ -74,6 +74,17 @@ TEST_F(CliCommands, StatusJsonStaysValidWhateverTheVersionBytes)
     EXPECT_EQ((*json)["controller"]["version"].text.substr(0, 4), std::string("1\"\\\x01", 4));
 }
 
+TEST_F(CliCommands, StatusInTextShowsOnlyPrintableCharactersOfTheVersion)
+{
+    SimControllerState state = SimControllerState::Configured();
+    state.versionLength = 24;
+    state.version = "1\x1b]0;pwn\x07\x1b[2J\xc2\x9b" "2";   // retitle, clear, 8-bit CSI
+    controller.SetState(state);
+    ASSERT_EQ(Run({"status"}), kExitOk);
+    const std::string first = out.str().substr(0, out.str().find('\n'));
+    EXPECT_EQ(first, "Controller: found, firmware V 1?]0;pwn??[2J?2");
+}
+
 TEST_F(CliCommands, StatusInTextNamesModesLevelsAndColours)
 {
     ASSERT_EQ(Run({"status"}), kExitOk);
@@ -336,6 +347,22 @@ TEST_F(CliCommands, ControllerThatDoesNotAnswerFailsClearly)
     EXPECT_TRUE(Contains(err.str(), "did not answer")) << err.str();
 }
 
+TEST_F(CliCommands, ControllerTooSlowForTheConnectionStepFailsClearly)
+{
+    SimControllerState state = SimControllerState::Configured();
+    state.maxPayload = 1;
+    state.entryCount = 13107;
+    state.Normalise();
+    controller.SetState(state);
+    controller.SetDrip(990);
+    for (const char* command : {"status", "apply-saved"}) {
+        const uint64_t start = clock.NowMs();
+        EXPECT_EQ(Run({command}), kExitFailed) << command;
+        EXPECT_TRUE(Contains(err.str(), "did not answer")) << command << ": " << err.str();
+        EXPECT_LE(clock.NowMs() - start, 15000u) << command;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // firmware
 
@@ -395,6 +422,16 @@ TEST_F(CliFirmware, UpdateWritesTheFileAndReadsTheNewVersionBack)
     const std::vector<uint32_t> waited = pauses.Recorded();
     EXPECT_GE(std::count(waited.begin(), waited.end(), 1000u), 2);
     EXPECT_EQ(std::count(waited.begin(), waited.end(), 500u), 1);
+}
+
+TEST_F(CliFirmware, OnlyRootAndTheRulesGroupMayRewriteTheFirmware)
+{
+    Write(Image(1000, "1.2.2"));
+    mayUpdateFirmware = false;
+    EXPECT_EQ(Run({"firmware", "--yes", image.string()}), kExitNoPermission);
+    EXPECT_TRUE(Contains(err.str(), "only root and members of the group 'lumivar'")) << err.str();
+    EXPECT_TRUE(controller.ReceivedFrames().empty());
+    EXPECT_EQ(controller.UpgradeCount(), 0);
 }
 
 TEST_F(CliFirmware, TerminalGetsABarAndTheQuestion)

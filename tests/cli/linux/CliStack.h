@@ -43,7 +43,7 @@ protected:
             err << parsed.error;
             return kExitUsage;
         }
-        CliContext context{*hid, settings, pauses, threads, file, out, err, terminal, confirm, waits, asleepFile};
+        CliContext context{*hid, settings, pauses, threads, file, out, err, terminal, confirm, waits, asleepFile, mayUpdateFirmware};
         return RunCommand(parsed.line, context);
     }
 
@@ -93,6 +93,7 @@ protected:
     std::function<bool(const std::string&)> confirm;
     FirmwareWaits waits;
     std::filesystem::path asleepFile;
+    bool mayUpdateFirmware = true;
 };
 
 }  // namespace clitest

@@ -78,8 +78,15 @@ TEST_F(IniFile, RefusedWritesLeaveTheFileAsItWas)
          std::vector<std::tuple<std::wstring, std::wstring, std::wstring>>{{L"hanlde_0", L"maxR", L"1\n[x]"},
                                                                            {L"a]b", L"k", L"v"},
                                                                            {L"hanlde_0", L"k=v", L"v"},
-                                                                           {L"", L"k", L"v"}}) {
-        EXPECT_FALSE(store.Write(section, key, value));
+                                                                           {L"", L"k", L"v"},
+                                                                           // names a read could never find
+                                                                           {L" hanlde_0", L"k", L"v"},
+                                                                           {L"hanlde_0\t", L"k", L"v"},
+                                                                           {L"hanlde_0", L"k ", L"v"},
+                                                                           {L"hanlde_0", L" k", L"v"},
+                                                                           {L"hanlde_0", L";k", L"v"},
+                                                                           {L"hanlde_0", L"[k", L"v"}}) {
+        EXPECT_FALSE(store.Write(section, key, value)) << section << "/" << key;
     }
     EXPECT_EQ(Text(), "[hanlde_0]\nmaxR=1\n");
 
@@ -89,6 +96,14 @@ TEST_F(IniFile, RefusedWritesLeaveTheFileAsItWas)
     EXPECT_EQ(store.Read(L"hanlde_0", L"maxR", L"d", 16), L"d");
     EXPECT_FALSE(store.Write(L"hanlde_0", L"maxR", L"3"));
     EXPECT_EQ(Text().size(), big.size());
+}
+
+TEST_F(IniFile, ValuesTheReaderWouldTrimOrUnquoteComeBackAsWritten)
+{
+    for (const std::wstring value : {L" 7 ", L"\"7\"", L"'x'", L"\t", L"\"", L"a\"b"}) {
+        ASSERT_TRUE(store.Write(L"Settings", L"Language", value));
+        EXPECT_EQ(store.Read(L"Settings", L"Language", L"d", 64), value);
+    }
 }
 
 TEST_F(IniFile, FolderThatCannotBeMadeFailsTheWrite)

@@ -136,5 +136,28 @@ TEST_F(LumivarProgram, SuspendAndResumeKeepTheirMemoryBetweenRuns)
     EXPECT_FALSE(std::filesystem::exists(home / "state/lumivar/simulated-asleep.ini"));
 }
 
+// Links planted where the command keeps its state lead nowhere: the state is written
+// under a name no one can guess and renamed into place, the lock is never followed.
+TEST_F(LumivarProgram, LinksPlantedInTheStateFolderAreNotFollowed)
+{
+    const std::filesystem::path state = home / "state/lumivar";
+    TempFolder::WriteFile(home / "victim", "the user's own file");
+    std::filesystem::create_directories(state);
+    std::filesystem::create_symlink(home / "victim", state / "simulated-controller.bin.new");
+    ASSERT_EQ(Run("--simulate status").exitCode, kExitOk);
+    EXPECT_EQ(TempFolder::ReadFile(home / "victim"), "the user's own file");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(state / "simulated-controller.bin")));
+    EXPECT_EQ(std::filesystem::status(state / "simulated-controller.bin").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    std::filesystem::remove(state / "simulated-controller.lock");
+    std::filesystem::create_symlink(home / "made-by-lumivar", state / "simulated-controller.lock");
+    const std::string errors = (home / "errors.txt").string();
+    EXPECT_EQ(Run("--simulate status", errors).exitCode, kExitFailed);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home / "made-by-lumivar")));
+    EXPECT_NE(TempFolder::ReadFile(errors).find("simulated-controller.lock"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace clitest

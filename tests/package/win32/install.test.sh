@@ -29,6 +29,12 @@ same_lines() { diff <(printf '%s\n' "$1") <(printf '%s\n' "$2") >&2; }
 absent() { [[ ! -e "$1" ]]; }
 no_symbols() { ! x86_64-w64-mingw32-nm "$1" 2>&1 | grep -q ' [TtDdBb] '; }
 no_debug_sections() { ! x86_64-w64-mingw32-objdump -h "$1" | grep -q '\.debug'; }
+# HID.DLL and gdiplus.dll are no known DLLs: imported plainly, the loader would take them
+# from beside the program first. They are delay-loaded, after the program has limited the
+# search to the system folder.
+no_plain_imports_beside() {
+  ! x86_64-w64-mingw32-objdump -p "$1" | grep -i 'DLL Name' | grep -q -i -E 'hid\.dll|gdiplus\.dll'
+}
 no_runtime_dlls() {
   ! x86_64-w64-mingw32-objdump -p "$1" | grep -i 'DLL Name' | grep -q -i -E 'libstdc|libgcc|winpthread|mingw'
 }
@@ -74,6 +80,7 @@ exe="$portable/T507Ctrl.exe"
 check "the program is stripped: no symbols" no_symbols "$exe"
 check "the program is stripped: no debug sections" no_debug_sections "$exe"
 check "the program needs no MinGW runtime DLL" no_runtime_dlls "$exe"
+check "the program imports neither HID.DLL nor gdiplus.dll at start" no_plain_imports_beside "$exe"
 
 # --- The installer, in a fresh prefix (the zip's program is looked at there too) ---
 wineserver -k >/dev/null 2>&1
@@ -148,4 +155,44 @@ wine "$folder/Uninstall.exe" /S >/dev/null 2>&1
 wineserver -w
 check "a plain silent uninstall removes the folder with the settings" absent "$folder"
 check "nothing is left in the Start menu" absent "$shortcut"
+
+# --- Access rules and the logon task, into a folder of the owner's choosing ---
+# Wine keeps no access rules and drops a task's principal, so the system's icacls and
+# schtasks are replaced by a recorder for this installation. It is started with the name
+# of another administrator in USERNAME, as when that one typed their password.
+recorder="$build/tests/recording-tool.exe"
+records="$drive/lumivar-records"
+system32="$drive/windows/system32"
+cp "$system32/icacls.exe" "$work/icacls.exe" && cp "$system32/schtasks.exe" "$work/schtasks.exe"
+cp "$recorder" "$system32/icacls.exe" && cp "$recorder" "$system32/schtasks.exe"
+rm -rf "$records"
+# Wine runs its own icacls and schtasks unless told to take the files in system32, and
+# sets USERNAME itself: cmd sets it for the installer.
+cp "$setup" "$drive/lumivar-setup.exe"
+WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}icacls.exe,schtasks.exe=n" \
+  wine cmd /c 'set USERNAME=another-admin&& set USERDOMAIN=ELSEWHERE&& C:\lumivar-setup.exe /S /STARTATLOGON=1 /D=C:\Lumivar' \
+  >/dev/null 2>&1
+status=$?
+cp "$work/icacls.exe" "$system32/icacls.exe" && cp "$work/schtasks.exe" "$system32/schtasks.exe"
+check "installing into C:\Lumivar ends with success" test $status -eq 0
+icacls_lines=$(tr -d '\r' <"$records/icacls.txt" 2>/dev/null)
+for line in \
+  '"C:\Lumivar" /setowner *S-1-5-32-544 /C /Q' \
+  '"C:\Lumivar" /reset /C /Q' \
+  '"C:\Lumivar" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX /C /Q' \
+  '"C:\Lumivar\T507Ctrl.exe" /reset /T /C /Q' \
+  '"C:\Lumivar\res" /reset /T /C /Q' \
+  '"C:\Lumivar\Uninstall.exe" /setowner *S-1-5-32-544 /T /C /Q'; do
+  check "the installer runs icacls $line" grep -q -x -F -e "$line" <<<"$icacls_lines"
+done
+check "the task definition is read from the protected folder, not a temporary one" \
+  grep -q -F '/Create /F /TN "Lumivar utility" /XML "C:\Lumivar\logon-task.xml"' "$records/schtasks.txt"
+check "no task definition is left behind" absent "$drive/Lumivar/logon-task.xml"
+task_user=$(iconv -f UTF-16 -t UTF-8 "$records/task.xml" 2>/dev/null | tr -d '\r' | sed -n 's|.*<UserId>\(.*\)</UserId>.*|\1|p' | sort -u)
+desktop_user=$(id -un)
+check "the task is for the desktop's user ($task_user), not USERNAME of the installer" \
+  grep -q -x -E "([^\\]+\\\\)?$desktop_user" <<<"$task_user"
+wine 'C:\Lumivar\Uninstall.exe' /S >/dev/null 2>&1
+wineserver -w
+check "the uninstaller removes the chosen folder" absent "$drive/Lumivar"
 exit $failed

@@ -43,6 +43,44 @@ std::wstring Installed(const std::wstring& folder, const std::wstring& name)
     return folder + name;
 }
 
+// A symbolic link at `link` to `target`, a file that is not there. Wine makes no Windows
+// links but follows the Unix ones, so there the system's ln makes it (started without a
+// process to wait for: the link shows once it leads to a file, made for that moment).
+bool PlantLink(const std::wstring& link, const std::wstring& target)
+{
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) {
+        return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+    }
+    WriteFile(target, "");
+    char* linkName = unixName(link.c_str());
+    char* targetName = unixName(target.c_str());
+    std::wstring command = L"sh -c \"ln -s '";
+    for (const char* c = targetName; c != nullptr && *c != '\0'; ++c) command += static_cast<unsigned char>(*c);
+    command += L"' '";
+    for (const char* c = linkName; c != nullptr && *c != '\0'; ++c) command += static_cast<unsigned char>(*c);
+    command += L"'\"";
+    ::HeapFree(::GetProcessHeap(), 0, linkName);
+    ::HeapFree(::GetProcessHeap(), 0, targetName);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process)) {
+        return false;
+    }
+    if (process.hThread != nullptr) ::CloseHandle(process.hThread);
+    if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
+    bool there = false;
+    for (int i = 0; i < 100 && !there; ++i) {
+        there = ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!there) ::Sleep(50);
+    }
+    return ::DeleteFileW(target.c_str()) && there;
+}
+
 class Program : public ProgramProcess {
 public:
     Program(const std::wstring& folder, const std::wstring& name) : ProgramProcess(Installed(folder, name), folder) {}
@@ -62,6 +100,42 @@ TEST_F(ProgramRun, CreatesTheSettingsFileAndWritesBothKeys)
     EXPECT_EQ(ReadFileBytes(Settings()), "[Settings]\r\nLanguage=EN\r\nMinToTray=0\r\n");
     program.Close();
     EXPECT_TRUE(program.Exited(5000));
+}
+
+// Elevated from a folder its user can write (the portable zip), the program loads the
+// libraries it uses from the system folder only: one planted beside it under their
+// names is never loaded.
+TEST_F(ProgramRun, LibrariesPlantedBesideItAreNeverLoaded)
+{
+    const std::wstring planted = ProgramFolder() + L"..\\tests\\planted.dll";
+    ASSERT_NE(::GetFileAttributesW(planted.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const wchar_t* name : {L"hid.dll", L"gdiplus.dll", L"comdlg32.dll"}) {
+        ASSERT_TRUE(::CopyFileW(planted.c_str(), (folder.Path() + name).c_str(), FALSE)) << name;
+    }
+    {
+        Program program(folder.Path(), L"T507Ctrl.exe");
+        ASSERT_TRUE(program.Started());
+        EXPECT_NE(program.OpenMainWindow(), nullptr);
+        program.Close();
+    }
+    EXPECT_EQ(::GetFileAttributesW((folder.Path() + L"planted-library-loaded").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A link planted where the settings file belongs (the folder of the portable zip is
+// one its user can write) neither redirects the elevated program's first write nor
+// any later one: the settings of that run stay in memory.
+TEST_F(ProgramRun, LinkPlantedAsTheSettingsFileIsNotWrittenThrough)
+{
+    TemporaryFolder elsewhere;
+    const std::wstring victim = elsewhere.Path() + L"chosen-by-someone-else.ini";
+    ASSERT_TRUE(PlantLink(Settings(), victim));
+    {
+        Program program(folder.Path(), L"T507Ctrl.exe");
+        ASSERT_TRUE(program.Started());
+        EXPECT_NE(program.OpenMainWindow(), nullptr);
+        program.Close();
+    }
+    EXPECT_EQ(::GetFileAttributesW(victim.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(ProgramRun, EmptySettingsFileStartsWithTheTemplateBytes)
