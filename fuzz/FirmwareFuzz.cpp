@@ -100,13 +100,17 @@ struct Report {
 };
 class RecordingProgress final : public ProgressWindow {
 public:
-    void SendProgress(int32_t code, intptr_t value) override
+    void SendProgress(const FirmwareProgress& progress) override
     {
-        Report report{code, value, {}};
-        if (code == FirmwareManager::kReady && value != 0) {
-            report.texts = *reinterpret_cast<const FirmwareFileTexts*>(value);
+        switch (progress.kind) {
+        case FirmwareProgress::Kind::kFile: reports.push_back({FirmwareManager::kReady, 0, progress.file}); break;
+        case FirmwareProgress::Kind::kPercent:
+            reports.push_back({FirmwareManager::kTransferring, progress.percent, {}});
+            break;
+        case FirmwareProgress::Kind::kWritten: reports.push_back({FirmwareManager::kSucceeded, 0, {}}); break;
+        case FirmwareProgress::Kind::kWriteFailed: reports.push_back({FirmwareManager::kFailed, 0, {}}); break;
+        default: break;
         }
-        reports.push_back(report);
     }
     std::vector<Report> reports;
 };

@@ -36,6 +36,7 @@ void FirmwareManager::Init(ProgressWindow* progressWindow, DeviceManager* device
     deviceManager_ = deviceManager;
     link_ = deviceManager != nullptr ? deviceManager->Controller() : nullptr;
     state_.store(kReady);
+    outcome_.store(kReady);
     downloadBegan_.store(false);
     image_ = {};
 }
@@ -96,11 +97,14 @@ bool FirmwareManager::StatusOk(const uint8_t* reply, size_t length, uint8_t comm
     return frame.Bytes()[0] == 0;
 }
 
-void FirmwareManager::ReportPercent(int32_t state, uint64_t percent)
+void FirmwareManager::ReportPercent(uint64_t percent)
 {
     if (static_cast<int64_t>(percent) == lastPercent_) return;
     lastPercent_ = static_cast<int64_t>(percent);
-    SendProgress(state, static_cast<intptr_t>(percent));
+    FirmwareProgress progress;
+    progress.kind = FirmwareProgress::Kind::kPercent;
+    progress.percent = static_cast<int32_t>(percent);
+    SendProgress(progress);
 }
 
 int32_t FirmwareManager::Run()
@@ -130,9 +134,12 @@ int32_t FirmwareManager::Run()
     const uint64_t onePercent = (length + 99) / 100;
 
     MoveStateUnlessCancelled(kReady);
-    texts_.name = image_.name;
-    texts_.length = std::to_wstring(length);
-    SendProgress(state_.load(), reinterpret_cast<intptr_t>(&texts_));
+    if (state_.load() != kCancelled) {
+        FirmwareProgress file;
+        file.kind = FirmwareProgress::Kind::kFile;
+        file.file = {image_.name, std::to_wstring(length)};
+        SendProgress(file);
+    }
 
     if (state_.load() != kCancelled) {
         MoveStateUnlessCancelled(kTransferring);
@@ -140,14 +147,13 @@ int32_t FirmwareManager::Run()
         for (uint64_t i = 0; ok != 0 && i < fullBlocks; ++i) {
             if (state_.load() == kCancelled) break;
             ok = SendBlock(static_cast<size_t>(i * dataPerBlock), dataPerBlock);
-            const int32_t state = state_.load();
             // A cancelled task reports nothing more.
-            if (ok != 0 && state != kCancelled) ReportPercent(state, (i * dataPerBlock + onePercent - 1) / onePercent);
+            if (ok != 0 && state_.load() != kCancelled) ReportPercent((i * dataPerBlock + onePercent - 1) / onePercent);
         }
         if (state_.load() != kCancelled && ok != 0) {
             if (rest != 0) ok = SendBlock(static_cast<size_t>(fullBlocks * dataPerBlock), static_cast<size_t>(rest));
             if (ok != 0) {
-                ReportPercent(state_.load(), kFullProgress);
+                ReportPercent(kFullProgress);
                 ok = link_->Send(kCommandEndDownload, &key, 1) != 0 && EndNotRefused() ? 1 : 0;
             }
         }
@@ -177,7 +183,10 @@ void FirmwareManager::OnFinish(int32_t result)
         }
         const int32_t outcome = ok != 0 ? kSucceeded : kFailed;
         state_.store(outcome);
-        SendProgress(outcome, 0);
+        outcome_.store(outcome);
+        FirmwareProgress told;
+        told.kind = ok != 0 ? FirmwareProgress::Kind::kWritten : FirmwareProgress::Kind::kWriteFailed;
+        SendProgress(told);
     }
     state_.store(kFinished);
 }
