@@ -31,12 +31,6 @@ public:
         kFinished = 5,
     };
 
-    static constexpr uint8_t kCommandUpgradeMode = 0x02;
-    static constexpr uint8_t kCommandBeginDownload = 0x82;
-    static constexpr uint8_t kCommandBlock = 0x83;
-    static constexpr uint8_t kCommandEndDownload = 0x84;
-    static constexpr uint8_t kCommandRestart = 0xFF;
-    static constexpr uint8_t kUpgradeKey = 0x10;
     static constexpr size_t kCrcBytes = 2;
 
     FirmwareManager(TaskThreads& threads, Pauses& pauses);

@@ -5,6 +5,7 @@
 #include "lighting/FullBrightnessColors.h"
 #include "lighting/LightingModes.h"
 #include "lighting/LightingPanel.h"
+#include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "link/HidRaw.h"
 #include "linux/CliSupport.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kVendor = 0x04D9;
-constexpr uint16_t kProduct = 0x8008;
 constexpr uint32_t kMemberLimit = 128;
 constexpr uint32_t kAfterUpdateMs = 200;
 constexpr size_t kChannelCapacity = 16;
@@ -200,7 +199,7 @@ private:
     // Why no controller could be opened: none there, no permission, or held elsewhere.
     int Diagnose()
     {
-        const std::wstring pattern = HidIdPattern(kVendor, kProduct);
+        const std::wstring pattern = HidIdPattern(kControllerVendorId, kControllerProductId);
         bool seen = false;
         std::string deniedPath;
         bool busy = false;
@@ -243,7 +242,7 @@ private:
     }
 
     CliContext& context_;
-    DeviceEntry table_[1] = {{kVendor, kProduct, 0}};
+    DeviceEntry table_[1] = {{kControllerVendorId, kControllerProductId, 0}};
     CallingThreadRequestWindow window_;
     DeviceManager manager_;
     HeadlessHost host_;

@@ -4,6 +4,7 @@
 // full-speed USB interrupt endpoint, and one update written through the whole stack.
 
 #include "firmware/FirmwareManager.h"
+#include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "sim/RecordingPauses.h"
 #include "sim/SimHidBus.h"
@@ -174,7 +175,7 @@ inline Run WriteImage(const std::filesystem::path& file, size_t imageBytes, bool
     bus.Attach(controller);
     FullSpeedEndpoint endpoint(bus);
     HidServices& services = paced ? static_cast<HidServices&>(endpoint) : static_cast<HidServices&>(bus);
-    DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
+    DeviceEntry table[1] = {{kControllerVendorId, kControllerProductId, 0}};
     RecordingPauses pauses(&clock);
     DeviceManager manager(services, pauses);
     manager.Setup(&window, nullptr, table, 1);
