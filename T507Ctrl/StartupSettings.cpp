@@ -37,9 +37,14 @@ std::wstring TextLanguage(const std::wstring& languageCode)
     return languageCode == L"ZH" ? L"ZH" : L"EN";
 }
 
+bool ReadSettingsFlag(SettingsStore& settings, const wchar_t* key)
+{
+    return settings.Read(kSettingsSection, key, L"0", kValueCapacity) != L"0";
+}
+
 bool ResolveMinToTray(SettingsStore& settings)
 {
-    const bool minToTray = settings.Read(kSettingsSection, kMinToTrayKey, L"0", kValueCapacity) != L"0";
+    const bool minToTray = ReadSettingsFlag(settings, kMinToTrayKey);
     settings.Write(kSettingsSection, kMinToTrayKey, minToTray ? L"1" : L"0");
     return minToTray;
 }

@@ -8,6 +8,7 @@
 inline constexpr wchar_t kSettingsSection[] = L"Settings";
 inline constexpr wchar_t kLanguageKey[] = L"Language";
 inline constexpr wchar_t kMinToTrayKey[] = L"MinToTray";
+inline constexpr wchar_t kLightsOffAsleepKey[] = L"LightsOffWhileAsleep";
 
 // The user's locale as ISO 639 language and ISO 3166 country codes.
 struct UserLocale {
@@ -30,3 +31,7 @@ std::wstring TextLanguage(const std::wstring& languageCode);
 // Minimise to tray unless the stored value is exactly "0" (missing counts as "0").
 // Written back as "1" or "0".
 bool ResolveMinToTray(SettingsStore& settings);
+
+// An on/off option of section "Settings": on unless the stored value is exactly "0"
+// (missing counts as "0"). Nothing is written.
+bool ReadSettingsFlag(SettingsStore& settings, const wchar_t* key);

@@ -13,6 +13,8 @@ std::optional<Command> CommandFromName(const std::string& name)
     if (name == "reset") return Command::kReset;
     if (name == "apply-saved") return Command::kApplySaved;
     if (name == "firmware") return Command::kFirmware;
+    if (name == "suspend") return Command::kSuspend;
+    if (name == "resume") return Command::kResume;
     return std::nullopt;
 }
 
@@ -67,6 +69,8 @@ std::string CommandName(Command command)
     case Command::kReset: return "reset";
     case Command::kApplySaved: return "apply-saved";
     case Command::kFirmware: return "firmware";
+    case Command::kSuspend: return "suspend";
+    case Command::kResume: return "resume";
     case Command::kNone: break;
     }
     return "";
@@ -206,6 +210,20 @@ std::string HelpText(Command command)
                "Shows a progress bar on a terminal, plain lines otherwise.\n"
                "\n"
                "  --yes   do not ask for confirmation (needed when not on a terminal)\n";
+    case Command::kSuspend:
+        return "Usage: lumivar suspend\n"
+               "\n"
+               "Before the PC sleeps: remembers what every location shows (on or off, mode, level,\n"
+               "colour) in $XDG_RUNTIME_DIR/lumivar-asleep.ini, then switches every light off as\n"
+               "the window's OFF does. A second suspend before a resume keeps the first memory.\n"
+               "With --simulate the memory is simulated-asleep.ini beside the simulated controller.\n"
+               "Run by the systemd sleep hook lib/systemd/system-sleep/lumivar (see the README).\n";
+    case Command::kResume:
+        return "Usage: lumivar resume\n"
+               "\n"
+               "After the PC woke: restores exactly what lumivar suspend remembered (a location\n"
+               "that was off stays off), then forgets it. Waits up to 10 s for the controller to\n"
+               "come back. Does nothing without a memory.\n";
     case Command::kNone: break;
     }
     return "Usage: lumivar [--simulate] [--trace] COMMAND [OPTIONS]\n"
@@ -218,6 +236,8 @@ std::string HelpText(Command command)
            "  reset         the defaults of the window's DEFAULT button\n"
            "  apply-saved   send the stored colours again (login, resume)\n"
            "  firmware      update the controller's firmware from a file\n"
+           "  suspend       remember the lights and switch them off (before sleep)\n"
+           "  resume        bring back what suspend remembered (after sleep)\n"
            "\n"
            "Options:\n"
            "  --simulate    use a simulated controller whose state is kept in\n"

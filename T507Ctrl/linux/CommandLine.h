@@ -17,7 +17,7 @@ enum ExitCode : int {
     kExitBusy = 5,           // another program holds the controller
 };
 
-enum class Command { kNone, kStatus, kSet, kReset, kApplySaved, kFirmware };
+enum class Command { kNone, kStatus, kSet, kReset, kApplySaved, kFirmware, kSuspend, kResume };
 
 // What `set` changes; unset fields are left as they are.
 struct SetRequest {

@@ -5,6 +5,8 @@
 #include "lighting/FullBrightnessColors.h"
 #include "lighting/LightingModes.h"
 #include "lighting/LightingPanel.h"
+#include "lighting/SleepLighting.h"
+#include "lighting/SleepMemory.h"
 #include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "link/HidRaw.h"
@@ -12,6 +14,7 @@
 #include "linux/CliVocabulary.h"
 #include "linux/HeadlessPanel.h"
 #include "linux/HidrawDescription.h"
+#include "linux/IniFileSettingsStore.h"
 #include "linux/Utf8.h"
 
 #include <algorithm>
@@ -26,6 +29,11 @@ namespace {
 constexpr uint32_t kMemberLimit = 128;
 constexpr uint32_t kAfterUpdateMs = 200;
 constexpr size_t kChannelCapacity = 16;
+// The memory of a suspend, in its file.
+constexpr wchar_t kAsleepSection[] = L"Asleep";
+constexpr wchar_t kAsleepRecordsKey[] = L"Records";
+// After a resume the controller may still be finding its way back onto the bus.
+constexpr int32_t kResumeTries = 10;
 
 // The window's texts of a firmware update (English).
 constexpr char kFwWarning[] = "Please don't shutdown computer when update firmware.";
@@ -167,6 +175,17 @@ public:
         if (link.Info().InUpgradeMode()) return kExitOk;
         if (!versionRead || link.ReadModeState() == 0 || link.ReadTables() == 0) return Untrusted();
         return kExitOk;
+    }
+
+    // True once a controller is on the bus, asking up to `tries` times `periodMs` apart.
+    bool WaitForController(int32_t tries, uint32_t periodMs)
+    {
+        for (int32_t i = 0; i < tries; ++i) {
+            if (i > 0) context_.pauses.Sleep(periodMs);
+            manager_.RefreshNames();
+            if (manager_.PresentCount() > 0) return true;
+        }
+        return false;
     }
 
     std::vector<HandleConfig> Records()
@@ -438,6 +457,74 @@ int RunApplySaved(CliContext& context)
 }
 
 // ---------------------------------------------------------------------------
+// Sleep
+
+int RunSuspend(CliContext& context)
+{
+    ControllerSession session(context);
+    if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
+    IniFileSettingsStore memory(context.asleepFile);
+    // A second suspend before a resume keeps what the first one saw lit.
+    if (memory.Read(kAsleepSection, kAsleepRecordsKey, L"", kSleepMemoryCapacity).empty()) {
+        // Kept before anything is switched off: nothing lit is ever forgotten.
+        if (!memory.Write(kAsleepSection, kAsleepRecordsKey, FormatSleepMemory(session.Records()))) {
+            context.err << "lumivar: cannot keep the lights in " << context.asleepFile.string()
+                        << ": nothing switched off\n";
+            return kExitFailed;
+        }
+    }
+    LightingPanel& panel = session.Panel();
+    const std::vector<HandleConfig> before = panel.Configurations();
+    if (std::any_of(before.begin(), before.end(), [](const HandleConfig& r) { return r.On(); })) {
+        panel.SwitchAll(false);
+        panel.Apply();
+    }
+    const std::vector<HandleConfig>& now = panel.Configurations();
+    PrintLocations(context.out, now);
+    if (now.size() != before.size() ||
+        std::any_of(now.begin(), now.end(), [](const HandleConfig& r) { return r.On(); })) {
+        context.err << "lumivar: the controller did not switch every light off\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int RunResume(CliContext& context)
+{
+    IniFileSettingsStore memory(context.asleepFile);
+    const std::wstring text = memory.Read(kAsleepSection, kAsleepRecordsKey, L"", kSleepMemoryCapacity);
+    if (text.empty()) {
+        context.out << "Nothing to restore: lumivar suspend remembered no lights.\n";
+        return kExitOk;
+    }
+    const auto remembered = ParseSleepMemory(text);
+    if (!remembered) {
+        std::error_code ignored;
+        std::filesystem::remove(context.asleepFile, ignored);
+        context.err << "lumivar: the memory of the lights in " << context.asleepFile.string()
+                    << " is damaged: nothing restored, memory removed\n";
+        return kExitFailed;
+    }
+
+    ControllerSession session(context);
+    session.WaitForController(kResumeTries, context.waits.reconnectPeriodMs);
+    if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;   // memory kept
+    SleepLighting sleep(session.Panel(), session.Manager(), context.pauses);
+    sleep.Remember(*remembered);
+    const bool restored = sleep.Restore();
+    const std::vector<HandleConfig> now = session.Records();
+    PrintLocations(context.out, now);
+    if (!restored) {
+        context.err << "lumivar: the controller did not take everything back; the memory is kept for the "
+                       "next resume\n";
+        return kExitFailed;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(context.asleepFile, ignored);
+    return kExitOk;
+}
+
+// ---------------------------------------------------------------------------
 // Firmware
 
 // The progress of an update: a bar on a terminal, a line per tenth otherwise.
@@ -590,6 +677,8 @@ int RunCommand(const CommandLine& line, CliContext& context)
     case Command::kReset: return RunReset(context);
     case Command::kApplySaved: return RunApplySaved(context);
     case Command::kFirmware: return RunFirmware(line, context);
+    case Command::kSuspend: return RunSuspend(context);
+    case Command::kResume: return RunResume(context);
     case Command::kNone: break;
     }
     context.err << "lumivar: no command given\n";

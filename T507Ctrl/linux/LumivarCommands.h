@@ -9,6 +9,7 @@
 #include "linux/CommandLine.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -26,6 +27,8 @@ struct CliContext {
     // Asks a yes/no question on the terminal; empty when there is no terminal to ask.
     std::function<bool(const std::string& question)> confirm;
     FirmwareWaits waits;
+    // Where `suspend` keeps what was lit until `resume`.
+    std::filesystem::path asleepFile;
 };
 
 // Runs one parsed command (not help or version) and gives its exit code.

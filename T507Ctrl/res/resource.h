@@ -126,6 +126,8 @@
 #define IDS_FW_CANCEL_CONFIRM_ZH        187
 #define IDS_FW_UPDATE_NEEDED_EN         188
 #define IDS_FW_UPDATE_NEEDED_ZH         189
+#define IDS_LIGHTS_OFF_ASLEEP_EN        190
+#define IDS_LIGHTS_OFF_ASLEEP_ZH        191
 
 // Controls of the main window (102)
 #define IDC_SETTING                     1000

@@ -18,6 +18,8 @@ struct AppState {
     // the message by which a second start brings this copy's window back.
     std::wstring applicationName;
     bool minimiseToTray = false;
+    // Every light off while the PC sleeps or its display is off, back on afterwards.
+    bool lightsOffWhileAsleep = false;
     std::wstring executableDirectory;  // ends with a backslash
     std::wstring settingsPath;
     int screenWidth = 0;

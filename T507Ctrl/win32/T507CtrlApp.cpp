@@ -39,11 +39,11 @@ int CT507CtrlApp::Run(Hardware& hardware)
     ProfileSettingsStore settings(state_.settingsPath);
     state_.languageCode = ResolveLanguage(settings, ReadUserLocale);
     state_.minimiseToTray = ResolveMinToTray(settings);
+    state_.lightsOffWhileAsleep = ReadSettingsFlag(settings, kLightsOffAsleepKey);
 
     GdiPlusSession graphics;
-    if (!hardware.ports.Start()) {
-        ::MessageBoxW(nullptr, L"Error InitializeOls()!!", nullptr, MB_OK | MB_ICONERROR);
-    }
+    // Port access is opened by the sensor host when it starts, not here: it loads a
+    // ring-0 driver that nothing else needs.
     const SIZE screen = hardware.measureScreen ? hardware.measureScreen() : MeasureDesktop();
     state_.screenWidth = screen.cx;
     state_.screenHeight = screen.cy;
@@ -51,7 +51,7 @@ int CT507CtrlApp::Run(Hardware& hardware)
     {
         auto window = std::make_unique<CT507CtrlDlg>(state_, hardware, settings);
         window->DoModal();
-        hardware.ports.Stop();
+        hardware.ports.Stop();   // nothing to do when the sensors never started
         // Destroying the window stops the sensor host and disconnects the controller.
     }
     // GDI+ is shut down and the single-instance mutex released on the way out.

@@ -13,6 +13,7 @@
 #include <dbt.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,10 @@ constexpr wchar_t kWindowTitle[] = L"Lumivar utility";
 constexpr COLORREF kStatusRed = RGB(0xFF, 0x00, 0x00);
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr size_t kMenuTextCapacity = 50;
+// GUID_CONSOLE_DISPLAY_STATE: the display is off (0), on (1) or dimmed (2).
+constexpr GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+constexpr DWORD kDisplayOff = 0;
+constexpr DWORD kDisplayOn = 1;
 
 SIZE ScreenOf(const AppState& app)
 {
@@ -53,7 +58,8 @@ CT507CtrlDlg::CT507CtrlDlg(AppState& app, Hardware& hardware, SettingsStore& set
       fanGraph_([this] { return ScreenOf(app_); }),
       gpuGraph_([this] { return ScreenOf(app_); }),
       cpuGraph_([this] { return ScreenOf(app_); }),
-      panel_(devices_, settings, hardware.pauses, *this)
+      panel_(devices_, settings, hardware.pauses, *this),
+      sleep_(panel_, devices_, hardware.pauses)
 {
 }
 
@@ -100,9 +106,7 @@ BOOL CT507CtrlDlg::OnInitDialog()
     ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
     ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.Get()));
 
-    if (sensors_.Gpu().Open() != 0) {
-        ::MessageBoxW(window, L"NVAPI Initialize Error!", nullptr, MB_OK | MB_ICONERROR);
-    }
+    displayNotice_.Reset(::RegisterPowerSettingNotification(window, &kConsoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE));
 
     const UINT dpi = hardware_.windowDpi ? hardware_.windowDpi(window) : WindowDpi(window);
     DEBUG_TRACE(L"dpi:%d\r\n", static_cast<int>(dpi));
@@ -163,6 +167,8 @@ void CT507CtrlDlg::CreateMenus()
                   Text(IDS_FIRMWARE_UPDATE_EN, IDS_FIRMWARE_UPDATE_ZH).c_str());
     ::AppendMenuW(popupMenu_.Get(), MF_STRING | (app_.minimiseToTray ? MF_CHECKED : MF_UNCHECKED), kMinToTrayCommand,
                   Text(IDS_MIN_TO_TRAY_EN, IDS_MIN_TO_TRAY_ZH).c_str());
+    ::AppendMenuW(popupMenu_.Get(), MF_STRING | (app_.lightsOffWhileAsleep ? MF_CHECKED : MF_UNCHECKED),
+                  kLightsOffAsleepCommand, Text(IDS_LIGHTS_OFF_ASLEEP_EN, IDS_LIGHTS_OFF_ASLEEP_ZH).c_str());
     ::AppendMenuW(popupMenu_.Get(), MF_STRING, kHelpCommand, Text(IDS_HELP_EN, IDS_HELP_ZH).c_str());
 }
 
@@ -206,7 +212,7 @@ LRESULT CT507CtrlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnDeviceChange(wParam, lParam);
         return TRUE;
     case WM_POWERBROADCAST:
-        if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) FollowController();
+        OnPowerBroadcast(wParam, lParam);
         return TRUE;
     case WM_DISPLAYCHANGE: {
         const SIZE screen = hardware_.measureScreen ? hardware_.measureScreen() : MeasureDesktop();
@@ -224,6 +230,7 @@ LRESULT CT507CtrlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYDRAGICON:
         return reinterpret_cast<LRESULT>(icon_.Get());
     case WM_DESTROY:
+        displayNotice_.Reset();
         DeleteTrayIcon();
         backgroundBrush_.Reset();
         break;
@@ -248,7 +255,7 @@ void CT507CtrlDlg::OnTimer(UINT_PTR timer)
         break;
     case kSensorTimer:
         ::KillTimer(Handle(), timer);
-        sensors_.Start(Handle());
+        StartSensors();
         break;
     case kDefaultTimer:
         ::KillTimer(Handle(), timer);
@@ -350,6 +357,9 @@ bool CT507CtrlDlg::OnCommand(WORD id, WORD notifyCode, HWND control)
     case kMinToTrayCommand:
         ToggleMinimiseToTray();
         return true;
+    case kLightsOffAsleepCommand:
+        ToggleLightsOffWhileAsleep();
+        return true;
     case kOpenCommand:
         ::ShowWindow(Handle(), SW_SHOWNORMAL);
         return true;
@@ -362,6 +372,7 @@ bool CT507CtrlDlg::OnCommand(WORD id, WORD notifyCode, HWND control)
         return true;
     case IDC_ALL_ON:
     case IDC_ALL_OFF:
+        sleep_.Forget();   // the owner decides what is lit now
         panel_.SwitchAll(id == IDC_ALL_ON);
         return true;
     case IDC_LOCATION0_ON:
@@ -463,6 +474,25 @@ void CT507CtrlDlg::ToggleMinimiseToTray()
     settings_.Write(kSettingsSection, kMinToTrayKey, app_.minimiseToTray ? L"1" : L"0");
 }
 
+void CT507CtrlDlg::ToggleLightsOffWhileAsleep()
+{
+    app_.lightsOffWhileAsleep = !app_.lightsOffWhileAsleep;
+    ::CheckMenuItem(popupMenu_.Get(), kLightsOffAsleepCommand,
+                    MF_BYCOMMAND | (app_.lightsOffWhileAsleep ? MF_CHECKED : MF_UNCHECKED));
+    settings_.Write(kSettingsSection, kLightsOffAsleepKey, app_.lightsOffWhileAsleep ? L"1" : L"0");
+}
+
+void CT507CtrlDlg::StartSensors()
+{
+    if (!hardware_.ports.Start()) {
+        ::MessageBoxW(Handle(), L"Error InitializeOls()!!", nullptr, MB_OK | MB_ICONERROR);
+    }
+    if (sensors_.Gpu().Open() != 0) {
+        ::MessageBoxW(Handle(), L"NVAPI Initialize Error!", nullptr, MB_OK | MB_ICONERROR);
+    }
+    sensors_.Start(Handle());
+}
+
 void CT507CtrlDlg::RunHelp()
 {
     CAboutDlg help(Handle());
@@ -534,6 +564,60 @@ void CT507CtrlDlg::ReconnectController()
     linkState_ = LightingPanel::kLinkReady;
     devices_.RefreshNames();
     panel_.ConnectAndRead(linkState_);
+    RestoreAfterSleep();
+}
+
+// ---------------------------------------------------------------------------
+// Lights that sleep with the PC
+
+void CT507CtrlDlg::OnPowerBroadcast(WPARAM event, LPARAM data)
+{
+    switch (event) {
+    case PBT_APMSUSPEND:
+        LightsOut();
+        break;
+    case PBT_APMRESUMEAUTOMATIC:
+    case PBT_APMRESUMESUSPEND:
+        // The handle died in sleep: the reconnection after the burst restores the lights.
+        if (sleep_.Asleep()) restorePending_ = true;
+        FollowController();
+        break;
+    case PBT_POWERSETTINGCHANGE: {
+        const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(data);
+        if (setting == nullptr || setting->PowerSetting != kConsoleDisplayState ||
+            setting->DataLength < sizeof(DWORD)) {
+            break;
+        }
+        DWORD state = 0;
+        std::memcpy(&state, setting->Data, sizeof state);
+        if (state == kDisplayOff) {
+            LightsOut();
+        } else if (state == kDisplayOn && sleep_.Asleep()) {
+            // Also the notice every registration gets at once: awake, it changes nothing.
+            restorePending_ = true;
+            FollowController();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CT507CtrlDlg::LightsOut()
+{
+    // A restore still waiting for its reconnection would light them in the sleep.
+    restorePending_ = false;
+    // During a firmware update the controller is the update's alone.
+    if (!app_.lightsOffWhileAsleep || linkState_ != LightingPanel::kLinkReady) return;
+    sleep_.LightsOut();
+}
+
+void CT507CtrlDlg::RestoreAfterSleep()
+{
+    if (!restorePending_ || linkState_ != LightingPanel::kLinkReady) return;
+    // A failed restore keeps its memory for the next reconnection.
+    restorePending_ = !sleep_.Restore();
 }
 
 void CT507CtrlDlg::SetVersionText(const std::wstring& text)

@@ -2,6 +2,7 @@
 
 #include "base/win32/UniqueHandle.h"
 #include "lighting/LightingPanel.h"
+#include "lighting/SleepLighting.h"
 #include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "monitor/Kadu.h"
@@ -38,7 +39,7 @@ public:
     // the reconnection waits this long after the last of a burst.
     static constexpr UINT kFollowDelayMs = 250;
     enum Command : WORD { kFirmwareCommand = 12, kMinToTrayCommand = 13, kOpenCommand = 14, kExitCommand = 15,
-                          kHelpCommand = 16 };
+                          kHelpCommand = 16, kLightsOffAsleepCommand = 17 };
 
     CT507CtrlDlg(AppState& app, Hardware& hardware, SettingsStore& settings);
     ~CT507CtrlDlg() override;
@@ -52,6 +53,7 @@ public:
     const NOTIFYICONDATAW& TrayRecord() const { return tray_; }
     bool TrayIconShown() const { return trayShown_; }
     float DisplayScale() const { return displayScale_; }
+    const SleepLighting& Sleep() const { return sleep_; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -70,6 +72,10 @@ private:
 
     // Following the controller through unplugging, return and sleep.
     void OnDeviceChange(WPARAM event, LPARAM data);
+    // Sleep, resume and the display going off and on.
+    void OnPowerBroadcast(WPARAM event, LPARAM data);
+    void LightsOut();
+    void RestoreAfterSleep();
     void FollowController();
     void ReconnectController();
     void CreateMenus();
@@ -91,6 +97,9 @@ private:
     // Shows the window (restored, in front) and takes its icon out of the tray.
     void ShowFromTray();
     void ToggleMinimiseToTray();
+    void ToggleLightsOffWhileAsleep();
+    // Port access and the GPU library, opened only for the sensors.
+    void StartSensors();
     void RunHelp();
     void RunFirmwareUpdate();
 
@@ -134,4 +143,8 @@ private:
     CColorPlate colorPlate_;
 
     LightingPanel panel_;
+    SleepLighting sleep_;
+    // Woken while the lights slept: the reconnection after the burst brings them back.
+    bool restorePending_ = false;
+    UniquePowerNotify displayNotice_;
 };

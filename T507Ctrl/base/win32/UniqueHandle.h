@@ -103,6 +103,14 @@ struct WindowTraits {
 };
 using UniqueWindow = UniqueHandle<WindowTraits>;
 
+struct PowerNotifyTraits {
+    using Handle = HPOWERNOTIFY;
+    static Handle Empty() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::UnregisterPowerSettingNotification(h); }
+};
+using UniquePowerNotify = UniqueHandle<PowerNotifyTraits>;
+
 // A device context obtained with GetDC, given back with ReleaseDC.
 class WindowDc {
 public:

@@ -73,9 +73,10 @@ int main(int argc, char** argv)
     }
 
     auto run = [&](HidServices& hid) {
-        CliContext context{hid, settings, pauses, threads, firmwareFile, std::cout, std::cerr, false, {}, {}};
+        CliContext context{hid, settings, pauses, threads, firmwareFile, std::cout, std::cerr, false, {}, {}, {}};
         context.outIsTerminal = ::isatty(STDOUT_FILENO) != 0;
         if (::isatty(STDIN_FILENO) != 0) context.confirm = AskOnTerminal;
+        context.asleepFile = line.simulate ? StateFolder() / "simulated-asleep.ini" : RuntimeFolder() / "lumivar-asleep.ini";
         return RunCommand(line, context);
     };
 

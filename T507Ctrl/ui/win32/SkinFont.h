@@ -9,7 +9,8 @@ inline constexpr wchar_t kSkinFontFamily[] = L"Gotham Bold";
 inline constexpr INT kSkinFontStyle = Gdiplus::FontStyleBold;
 
 // A GDI+ font of the family, or of the generic sans-serif family when that one is not
-// installed, or of the system's message font when even that is missing. Null only when
+// installed, then of "Segoe UI", "Tahoma", "Arial", the system's message font and any
+// installed family, in its bold face or else its regular one. Null only when
 // no font at all can be made; callers then draw no text.
 std::unique_ptr<Gdiplus::Font> CreateSkinFont(const wchar_t* family, float size, INT style, Gdiplus::Unit unit);
 

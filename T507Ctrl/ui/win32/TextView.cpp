@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/win32/UniqueHandle.h"
+#include "ui/TextFit.h"
 #include "ui/win32/SkinFont.h"
 
 namespace {
@@ -55,7 +56,7 @@ LRESULT TextView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void TextView::Paint()
 {
     PaintDc dc(Handle());
-    const std::wstring text = WindowText(Handle());
+    std::wstring text = WindowText(Handle());
     ::SetBkMode(dc.Get(), TRANSPARENT);
     Gdiplus::Graphics graphics(dc.Get());
     // A font that could not be made draws nothing, as a failed GDI+ call would.
@@ -76,6 +77,16 @@ void TextView::Paint()
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentCenter);
         format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        // One line in its box: a longer text keeps its start and ends in an ellipsis.
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+        if (fixedWidth >= 0) {
+            text = FitWithEllipsis(text, right, [&](const std::wstring& candidate) {
+                Gdiplus::RectF measured;
+                graphics.MeasureString(candidate.c_str(), static_cast<INT>(candidate.size()), font_.get(),
+                                       Gdiplus::PointF(0, 0), &format, &measured);
+                return measured.Width;
+            });
+        }
         graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), font_.get(),
                             Gdiplus::RectF(0, 0, right, bottom), &format, brush_.get());
     } else {

@@ -23,6 +23,7 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -386,13 +387,13 @@ TEST_F(MainWindow, TrayMenuAddsOpenAndExitAndTheSettingButtonRemovesThem)
     ModalCloser::Arm([] { ::EndMenu(); });
     ::SendMessageW(window->Handle(), WM_USER + 5, 128, WM_RBUTTONDOWN);
     PumpMessages();
-    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 5);
+    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 6);
     EXPECT_EQ(MenuText(window->PopupMenu(), 14), L"Open");
     EXPECT_EQ(MenuText(window->PopupMenu(), 15), L"Exit");
 
     ModalCloser::Arm([] { ::EndMenu(); });
     Click(IDC_SETTING);
-    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 3);
+    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 4);
 }
 
 TEST_F(MainWindow, HelpOpensFromTheMenuAndFromTheSystemMenu)
@@ -464,6 +465,7 @@ TEST_F(MainWindow, ChineseTexts)
     EXPECT_EQ(WindowText(Item(IDC_TITLE)), L"\u989C\u8272\u76D8");
     EXPECT_EQ(WindowText(Item(IDC_MODE_NAME_0)), L"\u5E38\u4EAE");
     EXPECT_EQ(MenuText(window->PopupMenu(), 12), L"\u56FA\u4EF6\u66F4\u65B0");
+    EXPECT_EQ(MenuText(window->PopupMenu(), 17), L"\u7761\u7720\u65F6\u5173\u95ED\u706F\u5149");
 }
 
 TEST_F(MainWindow, OtherLanguagesReadEnglishAndKeepTheirCode)
@@ -489,6 +491,7 @@ TEST_F(MainWindow, OtherLanguagesReadEnglishAndKeepTheirCode)
     EXPECT_EQ(MenuText(window->PopupMenu(), 12), L"Firmware Update");
     EXPECT_EQ(MenuText(window->PopupMenu(), 13), L"Minimize To Tray");
     EXPECT_EQ(MenuText(window->PopupMenu(), 16), L"Help");
+    EXPECT_EQ(MenuText(window->PopupMenu(), 17), L"Lights Off While Asleep");
 
     // The tray menu's items come once, however often it opens.
     for (int i = 0; i < 2; ++i) {
@@ -496,7 +499,7 @@ TEST_F(MainWindow, OtherLanguagesReadEnglishAndKeepTheirCode)
         ::SendMessageW(window->Handle(), WM_USER + 5, 128, WM_RBUTTONDOWN);
         PumpMessages();
     }
-    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 5);
+    EXPECT_EQ(::GetMenuItemCount(window->PopupMenu()), 6);
     EXPECT_EQ(MenuText(window->PopupMenu(), 14), L"Open");
     EXPECT_EQ(MenuText(window->PopupMenu(), 15), L"Exit");
 }
@@ -842,6 +845,200 @@ TEST_F(MainWindow, NoticesDuringAFirmwareUpdateAreLeftToItsDialog)
     EXPECT_EQ(window->LinkState(), 1);
     EXPECT_TRUE(controller.ReceivedFrames().empty());
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
+}
+
+// Answers the message boxes this thread shows while it lives, keeping their texts.
+class BoxAnswerer {
+public:
+    BoxAnswerer() { timer_ = ::SetTimer(nullptr, 0, 50, Look); }
+    ~BoxAnswerer() { ::KillTimer(nullptr, timer_); }
+    static inline std::vector<std::wstring> texts;
+
+private:
+    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD)
+    {
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM) -> BOOL {
+                if (!::IsWindowVisible(window) || WindowText(window) != L"Error") return TRUE;
+                texts.push_back(WindowText(::GetDlgItem(window, 0xFFFF)));   // the box's message
+                ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+                return TRUE;
+            },
+            0);
+    }
+    UINT_PTR timer_ = 0;
+};
+
+TEST_F(MainWindow, PortAccessAndTheGpuLibraryOpenOnlyWhenTheSensorsStart)
+{
+    ports.SetStartFails(true);
+    gpu.SetDriverMissing(true);
+    BoxAnswerer::texts.clear();
+    BoxAnswerer answerer;
+    Open();
+    PumpMessagesFor(300);
+    EXPECT_TRUE(BoxAnswerer::texts.empty());   // a start shows no box about the sensors
+
+    ::SendMessageW(window->Handle(), WM_TIMER, CT507CtrlDlg::kSensorTimer, 0);   // what would start them
+    PumpMessagesFor(300);
+    EXPECT_EQ(BoxAnswerer::texts, (std::vector<std::wstring>{L"Error InitializeOls()!!", L"NVAPI Initialize Error!"}));
+}
+
+// --- lights that sleep with the PC
+
+class SleepingLights : public MainWindow {
+protected:
+    // The owner's evening: the logo breathing, the edge strip switched off.
+    void OpenWithTheOption(bool on = true)
+    {
+        app.lightsOffWhileAsleep = on;
+        Open();
+        Click(IDC_MODE_1);
+        window->Panel().SelectLocation(1);
+        window->Panel().SwitchSelected(false);
+        window->Panel().Apply();
+        Settle();
+        ASSERT_TRUE(controller.Location(0).On());
+        ASSERT_FALSE(controller.Location(1).On());
+        before = Records();
+        controller.ForgetReceived();
+    }
+
+    std::vector<SimLocationRecord> Records() const { return {controller.Location(0), controller.Location(1)}; }
+    bool AllDark() const { return !controller.Location(0).On() && !controller.Location(1).On(); }
+
+    void Power(WPARAM event) { ::SendMessageW(window->Handle(), WM_POWERBROADCAST, event, 0); }
+
+    // The display's state as RegisterPowerSettingNotification reports it: 0 off, 1 on.
+    void Display(DWORD state)
+    {
+        static const GUID consoleDisplayState = {0x6fe69556, 0x704a, 0x47a0,
+                                                 {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+        std::vector<uint8_t> bytes(sizeof(POWERBROADCAST_SETTING) + sizeof(DWORD));
+        auto* setting = reinterpret_cast<POWERBROADCAST_SETTING*>(bytes.data());
+        setting->PowerSetting = consoleDisplayState;
+        setting->DataLength = sizeof(DWORD);
+        std::memcpy(setting->Data, &state, sizeof state);
+        ::SendMessageW(window->Handle(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(bytes.data()));
+    }
+
+    // Whether location 1, dark by the owner's choice, was ever switched on.
+    bool Location1SwitchedOn() const
+    {
+        for (const auto& [command, payload] : Sets()) {
+            if (command == 0x03 && payload.size() == 3 && payload[2] == 1 && (payload[0] & 1) != 0) return true;
+        }
+        return false;
+    }
+
+    std::vector<SimLocationRecord> before;
+};
+
+TEST_F(SleepingLights, AnOptionOfTheGearAndTrayMenusStoredBesideMinimizeToTray)
+{
+    Open();
+    EXPECT_EQ(MenuText(window->PopupMenu(), 17), L"Lights Off While Asleep");
+    EXPECT_EQ(::GetMenuState(window->PopupMenu(), 17, MF_BYCOMMAND) & MF_CHECKED, 0u);   // off at first
+    Command(CT507CtrlDlg::kLightsOffAsleepCommand);
+    EXPECT_TRUE(app.lightsOffWhileAsleep);
+    EXPECT_EQ(settings.Value(kSettingsSection, kLightsOffAsleepKey), L"1");
+    EXPECT_EQ(::GetMenuState(window->PopupMenu(), 17, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    Command(CT507CtrlDlg::kLightsOffAsleepCommand);
+    EXPECT_EQ(settings.Value(kSettingsSection, kLightsOffAsleepKey), L"0");
+
+    // The tray menu is the same menu with Open and Exit after it.
+    ModalCloser::Arm([] { ::EndMenu(); });
+    ::SendMessageW(window->Handle(), WM_USER + 5, 128, WM_RBUTTONDOWN);
+    PumpMessages();
+    EXPECT_EQ(::GetMenuItemID(window->PopupMenu(), 2), 17u);
+
+    ::DestroyWindow(window->Handle());
+    PumpMessages();
+    window.reset();
+    settings.Write(kSettingsSection, kLightsOffAsleepKey, L"1");
+    app.lightsOffWhileAsleep = ReadSettingsFlag(settings, kLightsOffAsleepKey);
+    Open();
+    EXPECT_EQ(::GetMenuState(window->PopupMenu(), 17, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+}
+
+TEST_F(SleepingLights, DarkInSleepAndAsBeforeAfterTheResumesReconnection)
+{
+    OpenWithTheOption();
+    Power(PBT_APMSUSPEND);
+    EXPECT_TRUE(AllDark());
+    auto dark = before;
+    dark[0].record[6] &= 0x7F;
+    EXPECT_EQ(Records(), dark);   // the look is kept underneath
+
+    controller.Remove();   // re-enumerated while the machine slept
+    controller.Return();
+    Power(PBT_APMRESUMEAUTOMATIC);
+    Power(PBT_APMRESUMESUSPEND);
+    EXPECT_TRUE(AllDark());       // nothing before the reconnection
+    PumpMessagesFor(500);
+    EXPECT_EQ(Gets(0x00), 1u);    // one reconnection for the burst
+    EXPECT_EQ(Records(), before);
+    EXPECT_FALSE(Location1SwitchedOn());
+    EXPECT_FALSE(window->Sleep().Asleep());
+    EXPECT_FALSE(::IsWindowEnabled(Item(IDC_MODE_0)));   // not every light is on, as before
+}
+
+TEST_F(SleepingLights, DisplayOffAndOnWithASleepInBetweenEndAsBefore)
+{
+    OpenWithTheOption();
+    Display(0);
+    EXPECT_TRUE(AllDark());
+    controller.ForgetReceived();
+    Power(PBT_APMSUSPEND);        // the second notice of the burst keeps the first memory
+    EXPECT_TRUE(Sets().empty());
+    Display(1);                   // the resume and the display come back together
+    Power(PBT_APMRESUMEAUTOMATIC);
+    PumpMessagesFor(500);
+    EXPECT_EQ(Gets(0x00), 1u);
+    EXPECT_EQ(Records(), before);
+
+    controller.ForgetReceived();
+    Display(1);                   // awake: nothing to do (as at registration)
+    Display(2);                   // dimmed: the lights stay
+    PumpMessagesFor(500);
+    EXPECT_TRUE(controller.ReceivedFrames().empty());
+}
+
+TEST_F(SleepingLights, SleepBeforeTheRestoreRanKeepsTheLightsOffUntilTheNextResume)
+{
+    OpenWithTheOption();
+    Power(PBT_APMSUSPEND);
+    Power(PBT_APMRESUMESUSPEND);   // the restore waits for the reconnection...
+    Power(PBT_APMSUSPEND);         // ...and the PC sleeps again first
+    PumpMessagesFor(500);
+    EXPECT_TRUE(AllDark());
+    EXPECT_TRUE(window->Sleep().Asleep());
+
+    Power(PBT_APMRESUMESUSPEND);
+    PumpMessagesFor(500);
+    EXPECT_EQ(Records(), before);
+}
+
+TEST_F(SleepingLights, NothingSentWithTheOptionOffDuringAnUpdateOrWithoutAController)
+{
+    OpenWithTheOption(false);
+    Power(PBT_APMSUSPEND);
+    Display(0);
+    EXPECT_TRUE(controller.ReceivedFrames().empty());
+
+    Command(CT507CtrlDlg::kLightsOffAsleepCommand);
+    window->SetLinkState(1);   // a firmware update runs
+    Power(PBT_APMSUSPEND);
+    EXPECT_TRUE(controller.ReceivedFrames().empty());
+    EXPECT_FALSE(window->Sleep().Asleep());
+
+    window->SetLinkState(2);
+    controller.Remove();
+    DeviceNotice(DBT_DEVICEREMOVECOMPLETE, L"\\\\?\\hid#vid_04d9&pid_8008#1&2&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+    ASSERT_EQ(window->LinkState(), 3);
+    Power(PBT_APMSUSPEND);
+    EXPECT_FALSE(window->Sleep().Asleep());
 }
 
 }  // namespace

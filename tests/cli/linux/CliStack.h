@@ -43,7 +43,7 @@ protected:
             err << parsed.error;
             return kExitUsage;
         }
-        CliContext context{*hid, settings, pauses, threads, file, out, err, terminal, confirm, waits};
+        CliContext context{*hid, settings, pauses, threads, file, out, err, terminal, confirm, waits, asleepFile};
         return RunCommand(parsed.line, context);
     }
 
@@ -92,6 +92,7 @@ protected:
     bool terminal = false;
     std::function<bool(const std::string&)> confirm;
     FirmwareWaits waits;
+    std::filesystem::path asleepFile;
 };
 
 }  // namespace clitest

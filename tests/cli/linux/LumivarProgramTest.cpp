@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace clitest {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(LumivarProgram, SimulatedControllerKeepsItsStateFromOneRunToTheNext)
 
 TEST_F(LumivarProgram, HelpForEachCommandAndUsageErrors)
 {
-    for (const char* command : {"", "status ", "set ", "reset ", "apply-saved ", "firmware "}) {
+    for (const char* command : {"", "status ", "set ", "reset ", "apply-saved ", "firmware ", "suspend ", "resume "}) {
         const Outcome help = Run(std::string(command) + "--help");
         EXPECT_EQ(help.exitCode, kExitOk) << command;
         std::string usage = "Usage: lumivar " + std::string(command);
@@ -98,6 +99,41 @@ TEST_F(LumivarProgram, SecondCommandOnTheSameControllerIsTurnedAwayAsBusy)
     EXPECT_NE(TempFolder::ReadFile(errors).find("busy"), std::string::npos);
     ::close(fd);
     EXPECT_EQ(Run("--simulate status").exitCode, kExitOk);
+}
+
+TEST_F(LumivarProgram, TraceLinesNameTheirSourceByItsPathInTheTree)
+{
+    const std::string errors = (home / "trace.txt").string();
+    ASSERT_EQ(Run("--simulate --trace status", errors).exitCode, kExitOk);
+    const std::string trace = TempFolder::ReadFile(errors);
+    ASSERT_NE(trace.find("CMD: ["), std::string::npos) << trace;
+    size_t lines = 0;
+    for (size_t at = 0; at < trace.size(); at = trace.find('\n', at) + 1) {
+        EXPECT_EQ(trace.compare(at, 26, "T507Ctrl/linux/CliSupport."), 0) << trace.substr(at, 80);
+        ++lines;
+        if (trace.find('\n', at) == std::string::npos) break;
+    }
+    EXPECT_GT(lines, 3u);
+}
+
+TEST_F(LumivarProgram, SuspendAndResumeKeepTheirMemoryBetweenRuns)
+{
+    const auto lit = [this] {
+        const auto json = minijson::Parse(Run("--simulate status --json").out);
+        std::vector<bool> on;
+        if (json) for (const minijson::Value& location : (*json)["locations"].items) on.push_back(location["on"].boolean);
+        return on;
+    };
+    ASSERT_EQ(Run("--simulate set --location 1 --off").exitCode, kExitOk);
+    ASSERT_EQ(lit(), (std::vector<bool>{true, false}));
+
+    ASSERT_EQ(Run("--simulate suspend").exitCode, kExitOk);
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false}));
+    EXPECT_TRUE(std::filesystem::exists(home / "state/lumivar/simulated-asleep.ini"));
+
+    ASSERT_EQ(Run("--simulate resume").exitCode, kExitOk);
+    EXPECT_EQ(lit(), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(std::filesystem::exists(home / "state/lumivar/simulated-asleep.ini"));
 }
 
 }  // namespace

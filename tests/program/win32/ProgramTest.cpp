@@ -58,7 +58,7 @@ TEST_F(ProgramRun, CreatesTheSettingsFileAndWritesBothKeys)
 {
     Program program(folder.Path(), L"T507Ctrl.exe");
     ASSERT_TRUE(program.Started());
-    ASSERT_NE(program.WaitForWindow(L"Error"), nullptr);  // no port access here: start-up goes on after it
+    ASSERT_NE(program.WaitForWindow(L"Lumivar utility"), nullptr);
     EXPECT_EQ(ReadFileBytes(Settings()), "[Settings]\r\nLanguage=EN\r\nMinToTray=0\r\n");
     program.Close();
     EXPECT_TRUE(program.Exited(5000));
@@ -77,7 +77,7 @@ TEST_F(ProgramRun, StoredValuesAreNormalised)
 {
     WriteFile(Settings(), "[Settings]\r\nLanguage=zh\r\nMinToTray=yes\r\n");
     Program program(folder.Path(), L"T507Ctrl.exe");
-    ASSERT_NE(program.WaitForWindow(L"Error"), nullptr);
+    ASSERT_NE(program.WaitForWindow(L"Lumivar utility"), nullptr);
     EXPECT_EQ(ReadFileBytes(Settings()), "[Settings]\r\nLanguage=ZH\r\nMinToTray=1\r\n");
     program.Close();
 }
@@ -109,18 +109,32 @@ TEST_F(ProgramRun, SecondCopyBringsTheFirstOutOfTheTrayAndEnds)
     EXPECT_FALSE(first.Exited(0));
 
     Program renamed(folder.Path(), L"T507CtrlCopy.exe");
-    EXPECT_NE(renamed.WaitForWindow(L"Error"), nullptr);
+    EXPECT_NE(renamed.WaitForWindow(L"Lumivar utility"), nullptr);
     EXPECT_FALSE(renamed.Exited(0));
     renamed.Close();
     first.Close();
 }
 
-TEST_F(ProgramRun, WithoutControllerTheStatusReadsDeviceNotFoundInRed)
+// The program as every owner gets it: the machine's own HID stack, no port-access
+// library beside it and no NVIDIA driver, as on this machine under Wine.
+TEST_F(ProgramRun, StartsToItsWindowWithNoMessageBoxAndSaysDeviceNotFoundInRed)
 {
     Program program(folder.Path(), L"T507Ctrl.exe");
     HWND main = program.OpenMainWindow();
     ASSERT_NE(main, nullptr);
-    ::Sleep(500);  // connection attempt and paint
+    // A box would come up before the window or during its first second.
+    for (int i = 0; i < 15; ++i) {
+        const std::vector<HWND> shown = program.VisibleWindows();
+        ASSERT_EQ(shown.size(), 1u) << "a window besides the main one: " << [&] {
+            std::string titles;
+            for (HWND w : shown) {
+                const std::wstring t = WindowText(w);
+                titles += "'" + std::string(t.begin(), t.end()) + "' ";
+            }
+            return titles;
+        }();
+        ::Sleep(100);
+    }
     HWND status = ::GetDlgItem(main, IDC_STATUS);
     EXPECT_TRUE(::IsWindowVisible(status));
     EXPECT_EQ(WindowText(status), L"Device not found!");

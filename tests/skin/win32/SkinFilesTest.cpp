@@ -20,11 +20,10 @@
 
 namespace {
 
-// The project root, from where this file was compiled (a Unix path under Wine).
+// A file of the project's sources (a Unix path under Wine).
 std::wstring ProjectPath(const std::wstring& relative)
 {
-    std::string source = __FILE__;
-    source.resize(source.size() - std::string("tests/skin/win32/SkinFilesTest.cpp").size());
+    const std::string source = LUMIVAR_SOURCE_DIR;
     std::wstring root(source.begin(), source.end());
     if (!root.empty() && root[0] == L'/') root = L"Z:" + root;
     return root + relative;

@@ -77,13 +77,29 @@ HWND ProgramProcess::FindWindowOf(const std::wstring& title) const
 HWND ProgramProcess::OpenMainWindow() const
 {
     for (int i = 0; i < 100; ++i) {
-        if (HWND box = FindWindowOf(L"Error")) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-        if (HWND main = FindWindowOf(L"Lumivar utility")) {
-            if (FindWindowOf(L"Error") == nullptr) return main;
-        }
+        if (HWND main = FindWindowOf(L"Lumivar utility")) return main;
+        if (Exited(0)) return nullptr;
         ::Sleep(100);
     }
     return nullptr;
+}
+
+std::vector<HWND> ProgramProcess::VisibleWindows() const
+{
+    struct Search {
+        DWORD process;
+        std::vector<HWND> found;
+    } search{process_.dwProcessId, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s->process && ::IsWindowVisible(window)) s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 void ProgramProcess::Close() const

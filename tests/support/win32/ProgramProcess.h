@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The text of a window (up to 255 characters).
 std::wstring WindowText(HWND window);
@@ -27,11 +28,12 @@ public:
     HWND WaitForWindow(const std::wstring& title) const;
     HWND FindWindowOf(const std::wstring& title) const;
 
-    // Answers the error boxes a machine without port access and GPU driver shows and
-    // returns the main window once it is alone on the screen.
+    // The main window, once it is there (waiting up to 10 s).
     HWND OpenMainWindow() const;
+    // Every visible top-level window of the process.
+    std::vector<HWND> VisibleWindows() const;
 
-    // Answers the error boxes and closes the main window once it is there.
+    // Closes the main window once it is there (answering any message box first).
     void Close() const;
 
 private:

@@ -111,6 +111,8 @@ const StringResource kStrings[] = {
     {187, L"固件更新完成前设备将无法工作。确定取消吗?"},
     {188, L"Firmware update needed!"},
     {189, L"需要更新固件!"},
+    {190, L"Lights Off While Asleep"},
+    {191, L"睡眠时关闭灯光"},
 };
 
 struct BitmapResource {
@@ -172,7 +174,7 @@ TEST_P(ResourceTest, EveryStringInBothLanguages)
     // Nothing else around the table.
     const wchar_t* text = nullptr;
     EXPECT_EQ(::LoadStringW(module_, 100, reinterpret_cast<LPWSTR>(&text), 0), 0);
-    EXPECT_EQ(::LoadStringW(module_, 190, reinterpret_cast<LPWSTR>(&text), 0), 0);
+    EXPECT_EQ(::LoadStringW(module_, 192, reinterpret_cast<LPWSTR>(&text), 0), 0);
 }
 
 TEST_P(ResourceTest, SettingsTemplateIsElevenBytesWithALineFeed)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "SkinTestDialog.h"
 #include "ui/win32/SkinFont.h"
 
@@ -89,6 +91,41 @@ TEST_F(TextViewTest, CentredTextDrawnInTheLabelColour)
     EXPECT_GT(white, 0);
     const Rgb edge = WindowPixel(label.Handle(), 2, 2);
     EXPECT_FALSE(edge.red > 240 && edge.green > 240 && edge.blue > 240);
+}
+
+TEST_F(TextViewTest, LongTextInAFixedBoxStaysOnOneLineAndKeepsItsStart)
+{
+    label.fixedWidth = 150;
+    label.fixedHeight = 30;
+    // What the label shows in four bands: above and below the middle line, at its
+    // left and right ends.
+    const RECT bands[] = {{0, 0, 150, 6}, {0, 24, 150, 30}, {0, 6, 12, 24}, {138, 6, 150, 24}};
+    const auto pixels = [this](const RECT& band) {
+        std::vector<COLORREF> out;
+        for (int y = band.top; y < band.bottom; ++y) {
+            for (int x = band.left; x < band.right; ++x) {
+                const Rgb c = WindowPixel(label.Handle(), x, y);
+                out.push_back(RGB(c.red, c.green, c.blue));
+            }
+        }
+        return out;
+    };
+    const auto shows = [&] {
+        // The dialog and the label drawn afresh, as after the window was uncovered.
+        ::RedrawWindow(dialog.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        PumpMessages();
+        std::vector<std::vector<COLORREF>> out;
+        for (const RECT& band : bands) out.push_back(pixels(band));
+        return out;
+    };
+    Show(L"");
+    const auto empty = shows();
+    Show(L"V T507-LC 1.3.0 (2026-10-02, build 4471)");   // a real controller's version text
+    const auto shown = shows();
+    EXPECT_EQ(shown[0], empty[0]);   // one line in the middle: nothing above...
+    EXPECT_EQ(shown[1], empty[1]);   // ...or below it
+    EXPECT_NE(shown[2], empty[2]);   // "V " from the left edge on: the start is kept
+    EXPECT_NE(shown[3], empty[3]);   // and the line runs to the right edge
 }
 
 TEST(SkinFont, MissingFamilyFallsBackToASansSerifFont)
