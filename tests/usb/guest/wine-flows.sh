@@ -1,0 +1,177 @@
+# Sourced in the rig's guest: the flows of the shipped T507Ctrl.exe (the release
+# build) under Wine, through Wine's own HID stack (winebus.sys on hidraw, hidclass,
+# hid.dll, SetupAPI), against the gadget. Clicks are real pointer clicks (xdotool);
+# what the window shows is read by usb_window_probe.exe.
+
+APP_TITLE="Lumivar utility"
+PROBE=${RIG_PROBE:-$ROOT/build/windows/bin/usb_window_probe.exe}
+APP_DIR=${RIG_APP_DIR:-$ROOT/build/windows-release/bin}
+
+# wine_begin DIR: the prefix prepared on the host, made writable in the guest's tmpfs, a
+# virtual screen, and Wine's desktop and PlugPlay service up before the program: they
+# take longer under TCG than a program waits for them, and device notices reach a
+# program only through PlugPlay.
+wine_begin() {
+  local dir=$1 start=$EPOCHREALTIME
+  export WINEPREFIX=/tmp/wineprefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=${RIG_WINEDEBUG:--all}
+  export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+  mkdir -p "$WINEPREFIX" /tmp/wineprefix-changes /tmp/wineprefix-work
+  mount -t overlay overlay -o "lowerdir=$ROOT/build/usb/wineprefix,upperdir=/tmp/wineprefix-changes,workdir=/tmp/wineprefix-work" "$WINEPREFIX" ||
+    cp -a "$ROOT/build/usb/wineprefix/." "$WINEPREFIX"
+  # The prefix is the one this Wine made on the host: no update of it at the first start,
+  # which would take minutes here.
+  echo disable >"$WINEPREFIX/.update-timestamp"
+  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >>"$dir/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=:7
+  wineserver -p >/dev/null 2>&1 </dev/null
+  wine wineboot >>"$dir/wine.log" 2>&1 </dev/null
+  note "$dir" "services up"
+  wine net start plugplay >>"$dir/wine.log" 2>&1 </dev/null
+  note "$dir" "plugplay started"
+  # Any program that asks for a window brings the desktop process up.
+  xdpyinfo >/dev/null 2>&1 || echo "the virtual screen $DISPLAY does not answer" >>"$dir/rig.errors"
+  wine "$PROBE" "$APP_TITLE" 0 >>"$dir/wine.log" 2>&1 </dev/null
+  note "$dir" "desktop up"
+  pgrep -f 'plugplay.exe' >/dev/null || echo "Wine's PlugPlay service did not start" >>"$dir/rig.errors"
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "wine ready after %.1f s\n", b - a }' >>"$dir/timeline"
+  mkdir -p /tmp/app
+  cp "$APP_DIR/T507Ctrl.exe" /tmp/app/
+  cp -r "$APP_DIR/res" /tmp/app/
+}
+
+wine_end() {
+  wineserver -k >/dev/null 2>&1
+  kill "$XVFB_PID" 2>/dev/null
+  wait "$XVFB_PID" 2>/dev/null
+}
+
+note() {  # dir text: a line of the flow's timeline, with the VM's clock
+  echo "$(cut -d' ' -f1 /proc/uptime) $2" >>"$1/timeline"
+}
+
+shot() {  # dir name
+  import -display "$DISPLAY" -window root "$1/shot-$2.png" 2>/dev/null
+}
+
+probe() {  # dir name control [condition [seconds]]: keeps what the window showed
+  local dir=$1 name=$2; shift 2
+  local rc=0
+  wine "$PROBE" "$APP_TITLE" "$@" >"$dir/probe-$name.out" 2>>"$dir/wine.log" </dev/null || rc=$?
+  echo "$rc" >"$dir/probe-$name.rc"
+  note "$dir" "probe $name: $(tr -d '\r' <"$dir/probe-$name.out") (rc $rc)"
+}
+
+main_window() {
+  xwininfo -root -tree 2>/dev/null | awk -v t="\"$APP_TITLE\"" 'index($0, t) {print $1; exit}'
+}
+
+# click DIR NAME X Y: a real click at window coordinates; keeps the frames it caused.
+click() {
+  local dir=$1 name=$2 x=$3 y=$4 before window
+  window=$(main_window)
+  before=$(frames_logged "$dir")
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+  sleep "${CLICK_SETTLE:-4}"
+  frames_since "$dir" "$before" >"$dir/click-$name.frames"
+  note "$dir" "click $name at $x,$y: $(wc -l <"$dir/click-$name.frames") frames"
+}
+
+top_window() {  # title: the first top-level window with exactly this title
+  xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\"" 'index($0, t) {print $1; exit}'
+}
+
+wait_window() {  # title seconds
+  local deadline=$((SECONDS + $2)) window
+  while ((SECONDS < deadline)); do
+    window=$(top_window "$1")
+    [[ -n "$window" ]] && { echo "$window"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+# answer DIR NAME TITLE SECONDS: waits for a box with that title and presses Return in it.
+answer() {
+  local dir=$1 name=$2 window
+  window=$(wait_window "$3" "$4") || { echo "no window \"$3\" ($name)" >>"$dir/rig.errors"; return 1; }
+  shot "$dir" "$name"
+  note "$dir" "$name: window \"$3\""
+  xdotool windowfocus "$window" key Return
+}
+
+flow_wine() {
+  local d=$1
+  flow_begin "$d" KADU-0001
+  wine_begin "$d"
+  note "$d" "starting T507Ctrl.exe"
+  (cd /tmp/app && wine T507Ctrl.exe >>"$d/program.log" 2>&1 </dev/null) &
+  local deadline=$((SECONDS + 600)) box
+  while ((SECONDS < deadline)) && [[ -z "$(main_window)" ]]; do
+    # An error box before the window: kept as a fault, then answered so the flow goes on.
+    box=$(top_window Error)
+    if [[ -n "$box" ]]; then
+      shot "$d" error-box
+      echo "a message box \"Error\" before the main window" >>"$d/rig.errors"
+      xdotool windowfocus "$box" key Return 2>/dev/null
+      sleep 2
+    fi
+    sleep 0.1
+  done
+  note "$d" "main window: $(main_window)"
+  # The connection sequence, up to the version in the window.
+  probe "$d" version 1035 "text=V 1.0.3" 300
+  probe "$d" status-connected 1004 hidden 30
+  shot "$d" connected
+
+  # Real clicks, each putting its frames on the wire.
+  click "$d" all-off 184 321
+  click "$d" all-on 110 321
+  click "$d" level-8 205 171
+  click "$d" breathe 602 159
+  click "$d" blue 502 245
+  shot "$d" clicked
+  click "$d" all-off-again 184 321
+  click "$d" all-on-again 110 321
+
+  # A firmware update through the dialog.
+  { printf 'KADU-FW-VERSION:2.0.0\0'; head -c 32746 /dev/urandom; } >/tmp/app/firmware.bin
+  cp /tmp/app/firmware.bin "$d/image.bin"
+  local window before
+  window=$(main_window)
+  before=$(frames_logged "$d")
+  xdotool mousemove --window "$window" 748 11 click 1
+  sleep 3
+  shot "$d" gear-menu
+  note "$d" "gear menu"
+  xdotool mousemove --window "$window" 700 31 click 1
+  if window=$(wait_window "Please select a firmware" 60); then
+    sleep 2
+    shot "$d" file-dialog
+    xdotool windowfocus "$window" type --delay 50 'Z:\tmp\app\firmware.bin'
+    xdotool key Return
+  else
+    echo "no file dialog" >>"$d/rig.errors"
+  fi
+  answer "$d" notice Notice 60
+  note "$d" "firmware update started"
+  answer "$d" firmware-outcome Notice 300
+  frames_since "$d" "$before" >"$d/firmware.frames"
+  note "$d" "firmware update ended"
+  probe "$d" version-after 1035 "text=V 2.0.0" 300
+  shot "$d" after-firmware
+
+  # Unplugged and plugged back while the window runs.
+  gadget_unplug
+  note "$d" "unplugged"
+  probe "$d" unplugged 1004 "text=Device not found!" 180
+  shot "$d" unplugged
+  gadget_plug
+  note "$d" "plugged back"
+  before=$(frames_logged "$d")
+  probe "$d" replugged 1004 hidden 240
+  frames_since "$d" "$before" >"$d/replug.frames"
+  shot "$d" replugged
+  wine_end
+  flow_end
+}
