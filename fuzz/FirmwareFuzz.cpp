@@ -14,6 +14,7 @@
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareManager.h"
 #include "firmware/ProgressWindow.h"
+#include "link/ControllerProtocol.h"
 #include "firmware/TaskThreads.h"
 #include "link/DeviceManager.h"
 #include "link/Frame.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr uint8_t kKey = FirmwareManager::kUpgradeKey;
+constexpr uint8_t kKey = ControllerCommand::kUpgradeKey;
 
 // The file in memory. Its content is the fuzzed bytes repeated up to the length chosen
 // (so that blocks as large as a 16-bit maxPayload allows are tried without inputs that
@@ -100,13 +101,17 @@ struct Report {
 };
 class RecordingProgress final : public ProgressWindow {
 public:
-    void SendProgress(int32_t code, intptr_t value) override
+    void SendProgress(const FirmwareProgress& progress) override
     {
-        Report report{code, value, {}};
-        if (code == FirmwareManager::kReady && value != 0) {
-            report.texts = *reinterpret_cast<const FirmwareFileTexts*>(value);
+        switch (progress.kind) {
+        case FirmwareProgress::Kind::kFile: reports.push_back({FirmwareManager::kReady, 0, progress.file}); break;
+        case FirmwareProgress::Kind::kPercent:
+            reports.push_back({FirmwareManager::kTransferring, progress.percent, {}});
+            break;
+        case FirmwareProgress::Kind::kWritten: reports.push_back({FirmwareManager::kSucceeded, 0, {}}); break;
+        case FirmwareProgress::Kind::kWriteFailed: reports.push_back({FirmwareManager::kFailed, 0, {}}); break;
+        default: break;
         }
-        reports.push_back(report);
     }
     std::vector<Report> reports;
 };
@@ -199,12 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto& frames = hid.Frames();
     FUZZ_CHECK(hid.Unfinished().empty());
     for (const auto& frame : frames) FUZZ_CHECK(WellFormedRequest(frame));
-    FUZZ_CHECK(!frames.empty() && frames[0][6] == FirmwareManager::kCommandBeginDownload);
+    FUZZ_CHECK(!frames.empty() && frames[0][6] == ControllerCommand::kBeginDownload);
     FUZZ_CHECK(Payload(frames[0]) == std::vector<uint8_t>{kKey});
 
     std::vector<uint8_t> written;
     size_t i = 1;
-    for (; i < frames.size() && frames[i][6] == FirmwareManager::kCommandBlock; ++i) {
+    for (; i < frames.size() && frames[i][6] == ControllerCommand::kBlock; ++i) {
         const std::vector<uint8_t> block = Payload(frames[i]);
         FUZZ_CHECK(block.size() > FirmwareManager::kCrcBytes && block.size() <= maxPayload);
         const size_t n = block.size() - FirmwareManager::kCrcBytes;
@@ -212,11 +217,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(block[n] == (crc >> 8) && block[n + 1] == (crc & 0xFF));
         written.insert(written.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(n));
     }
-    const bool ended = i < frames.size() && frames[i][6] == FirmwareManager::kCommandEndDownload;
+    const bool ended = i < frames.size() && frames[i][6] == ControllerCommand::kEndDownload;
     if (ended) {
         FUZZ_CHECK(Payload(frames[i]) == std::vector<uint8_t>{kKey});
         ++i;
-        FUZZ_CHECK(i + 1 == frames.size() && frames[i][6] == FirmwareManager::kCommandRestart);
+        FUZZ_CHECK(i + 1 == frames.size() && frames[i][6] == ControllerCommand::kRestart);
         FUZZ_CHECK(Payload(frames[i]) == std::vector<uint8_t>{kKey});
     } else {
         FUZZ_CHECK(i == frames.size());

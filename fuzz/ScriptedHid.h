@@ -4,6 +4,7 @@
 
 #include "link/HidRaw.h"
 #include "link/HidServices.h"
+#include "sim/StandInHidServices.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +17,7 @@
 // content, or a time-out or failure. Every output report is checked and the frames
 // they carry are put back together. Not the simulated bus: nothing here answers like a
 // controller, so every reply the program reads is whatever the fuzzer made.
-class ScriptedHid final : public HidServices {
+class ScriptedHid final : public NoHidServices {
 public:
     static constexpr uint16_t kVendor = 0x04D9;
     static constexpr uint16_t kProduct = 0x8008;
@@ -140,9 +141,6 @@ public:
         FUZZ_CHECK(handle == kHandle && openHandles_ > 0);
         --openHandles_;
     }
-
-    uintptr_t WatchInterfaces(void* /*window*/) override { return 0; }
-    void StopWatching(uintptr_t /*registration*/) override {}
 
 private:
     static constexpr Handle kHandle = 0x5A;

@@ -27,9 +27,9 @@ void AsyncTask::WaitWithMessages()
     taskState_.store(kTaskWaited);
 }
 
-void AsyncTask::SendProgress(int32_t code, intptr_t value)
+void AsyncTask::SendProgress(const FirmwareProgress& progress)
 {
-    if (ProgressWindow* window = progressWindow_.load(); window != nullptr) window->SendProgress(code, value);
+    if (ProgressWindow* window = progressWindow_.load(); window != nullptr) window->SendProgress(progress);
 }
 
 void AsyncTask::EndWorker() { worker_.reset(); }

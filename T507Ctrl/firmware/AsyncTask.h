@@ -34,7 +34,7 @@ public:
 
     void SetProgressWindow(ProgressWindow* window) { progressWindow_.store(window); }
     // Nothing happens without a progress window.
-    void SendProgress(int32_t code, intptr_t value);
+    void SendProgress(const FirmwareProgress& progress);
 
     int32_t GetTaskState() const { return taskState_.load(); }
 

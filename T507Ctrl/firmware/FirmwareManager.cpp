@@ -3,6 +3,7 @@
 #include "base/Pauses.h"
 #include "firmware/Crc16.h"
 #include "link/DeviceInfo.h"
+#include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "link/Frame.h"
 
@@ -36,6 +37,7 @@ void FirmwareManager::Init(ProgressWindow* progressWindow, DeviceManager* device
     deviceManager_ = deviceManager;
     link_ = deviceManager != nullptr ? deviceManager->Controller() : nullptr;
     state_.store(kReady);
+    outcome_.store(kReady);
     downloadBegan_.store(false);
     image_ = {};
 }
@@ -47,8 +49,8 @@ void FirmwareManager::RequestUpgradeMode()
     // One found in its upgrade code (an update that failed) is where the update needs
     // it: the command is for the firmware, and the boot loader has no use for it.
     if (!link_->Info().InUpgradeMode()) {
-        const uint8_t payload[] = {0x00, kUpgradeKey};
-        link_->Send(kCommandUpgradeMode, payload, sizeof payload);
+        const uint8_t payload[] = {0x00, ControllerCommand::kUpgradeKey};
+        link_->Send(ControllerCommand::kUpgradeMode, payload, sizeof payload);
     }
     deviceManager_->Disconnect();
 }
@@ -86,7 +88,7 @@ bool FirmwareManager::EndNotRefused()
     link_->ReadArrived(reply, sizeof reply);
     // One that comes later is dropped before the restart leaves, and the restart takes
     // the controller off the bus: it is never read as the answer to anything.
-    return StatusOk(reply, sizeof reply, kCommandEndDownload);
+    return StatusOk(reply, sizeof reply, ControllerCommand::kEndDownload);
 }
 
 bool FirmwareManager::StatusOk(const uint8_t* reply, size_t length, uint8_t command)
@@ -96,23 +98,26 @@ bool FirmwareManager::StatusOk(const uint8_t* reply, size_t length, uint8_t comm
     return frame.Bytes()[0] == 0;
 }
 
-void FirmwareManager::ReportPercent(int32_t state, uint64_t percent)
+void FirmwareManager::ReportPercent(uint64_t percent)
 {
     if (static_cast<int64_t>(percent) == lastPercent_) return;
     lastPercent_ = static_cast<int64_t>(percent);
-    SendProgress(state, static_cast<intptr_t>(percent));
+    FirmwareProgress progress;
+    progress.kind = FirmwareProgress::Kind::kPercent;
+    progress.percent = static_cast<int32_t>(percent);
+    SendProgress(progress);
 }
 
 int32_t FirmwareManager::Run()
 {
     if (state_.load() == kCancelled || deviceManager_ == nullptr || link_ == nullptr) return 0;
     if (deviceManager_->IsConnected() == 0) return 0;
-    const uint8_t key = kUpgradeKey;
+    const uint8_t key = ControllerCommand::kUpgradeKey;
     // Whatever becomes of the send, the boot loader may have taken it and erased.
     downloadBegan_.store(true);
-    if (link_->Send(kCommandBeginDownload, &key, 1) == 0) return 0;
+    if (link_->Send(ControllerCommand::kBeginDownload, &key, 1) == 0) return 0;
     pauses_.Sleep(kAfterBeginMs);
-    if (!AcknowledgedOk(kCommandBeginDownload)) return 0;
+    if (!AcknowledgedOk(ControllerCommand::kBeginDownload)) return 0;
     int32_t ok = 1;
 
     pauses_.Sleep(kBeforeBlocksMs);
@@ -130,9 +135,12 @@ int32_t FirmwareManager::Run()
     const uint64_t onePercent = (length + 99) / 100;
 
     MoveStateUnlessCancelled(kReady);
-    texts_.name = image_.name;
-    texts_.length = std::to_wstring(length);
-    SendProgress(state_.load(), reinterpret_cast<intptr_t>(&texts_));
+    if (state_.load() != kCancelled) {
+        FirmwareProgress file;
+        file.kind = FirmwareProgress::Kind::kFile;
+        file.file = {image_.name, std::to_wstring(length)};
+        SendProgress(file);
+    }
 
     if (state_.load() != kCancelled) {
         MoveStateUnlessCancelled(kTransferring);
@@ -140,15 +148,14 @@ int32_t FirmwareManager::Run()
         for (uint64_t i = 0; ok != 0 && i < fullBlocks; ++i) {
             if (state_.load() == kCancelled) break;
             ok = SendBlock(static_cast<size_t>(i * dataPerBlock), dataPerBlock);
-            const int32_t state = state_.load();
             // A cancelled task reports nothing more.
-            if (ok != 0 && state != kCancelled) ReportPercent(state, (i * dataPerBlock + onePercent - 1) / onePercent);
+            if (ok != 0 && state_.load() != kCancelled) ReportPercent((i * dataPerBlock + onePercent - 1) / onePercent);
         }
         if (state_.load() != kCancelled && ok != 0) {
             if (rest != 0) ok = SendBlock(static_cast<size_t>(fullBlocks * dataPerBlock), static_cast<size_t>(rest));
             if (ok != 0) {
-                ReportPercent(state_.load(), kFullProgress);
-                ok = link_->Send(kCommandEndDownload, &key, 1) != 0 && EndNotRefused() ? 1 : 0;
+                ReportPercent(kFullProgress);
+                ok = link_->Send(ControllerCommand::kEndDownload, &key, 1) != 0 && EndNotRefused() ? 1 : 0;
             }
         }
     }
@@ -163,7 +170,7 @@ int32_t FirmwareManager::SendBlock(size_t offset, size_t count)
     const uint16_t crc = Crc16Arc(buffer_.data(), count);
     buffer_[count] = static_cast<uint8_t>(crc >> 8);
     buffer_[count + 1] = static_cast<uint8_t>(crc & 0xFF);
-    return link_->Send(kCommandBlock, buffer_.data(), static_cast<uint16_t>(count + kCrcBytes));
+    return link_->Send(ControllerCommand::kBlock, buffer_.data(), static_cast<uint16_t>(count + kCrcBytes));
 }
 
 void FirmwareManager::OnFinish(int32_t result)
@@ -171,13 +178,16 @@ void FirmwareManager::OnFinish(int32_t result)
     if (state_.load() != kCancelled) {
         int32_t ok = 0;
         if (result != 0) {
-            const uint8_t key = kUpgradeKey;
-            ok = link_->Send(kCommandRestart, &key, 1);
+            const uint8_t key = ControllerCommand::kUpgradeKey;
+            ok = link_->Send(ControllerCommand::kRestart, &key, 1);
             pauses_.Sleep(kAfterRestartMs);
         }
         const int32_t outcome = ok != 0 ? kSucceeded : kFailed;
         state_.store(outcome);
-        SendProgress(outcome, 0);
+        outcome_.store(outcome);
+        FirmwareProgress told;
+        told.kind = ok != 0 ? FirmwareProgress::Kind::kWritten : FirmwareProgress::Kind::kWriteFailed;
+        SendProgress(told);
     }
     state_.store(kFinished);
 }

@@ -13,13 +13,6 @@ class DeviceInfo;
 class DeviceManager;
 class Pauses;
 
-// What a firmware update reports when its download starts (lParam of codes 0 and 1):
-// the file's name without its folder and its length in decimal.
-struct FirmwareFileTexts {
-    std::wstring name;
-    std::wstring length;
-};
-
 // Writes a firmware image into the lighting controller's upgrade code on a worker
 // thread: begin download, blocks of image bytes each followed by their CRC-16/ARC (high
 // byte first), end download, restart. Every request goes through the link's request
@@ -28,7 +21,7 @@ struct FirmwareFileTexts {
 // it is for the caller to see.
 class FirmwareManager : public AsyncTask {
 public:
-    // The shared state, also the code of each progress report.
+    // The shared state.
     enum State : int32_t {
         kCancelled = 0,
         kReady = 1,
@@ -38,12 +31,6 @@ public:
         kFinished = 5,
     };
 
-    static constexpr uint8_t kCommandUpgradeMode = 0x02;
-    static constexpr uint8_t kCommandBeginDownload = 0x82;
-    static constexpr uint8_t kCommandBlock = 0x83;
-    static constexpr uint8_t kCommandEndDownload = 0x84;
-    static constexpr uint8_t kCommandRestart = 0xFF;
-    static constexpr uint8_t kUpgradeKey = 0x10;
     static constexpr size_t kCrcBytes = 2;
 
     FirmwareManager(TaskThreads& threads, Pauses& pauses);
@@ -67,6 +54,9 @@ public:
     // only a controller seen running its firmware again shows the update whole.
     bool DownloadBegan() const { return downloadBegan_.load(); }
     const FirmwareImage& Image() const { return image_; }
+    // kSucceeded or kFailed from the moment the task reports its outcome (before the
+    // report reaches the progress window); kReady until then and for a cancelled task.
+    int32_t Outcome() const { return outcome_.load(); }
 
 protected:
     int32_t Run() override;
@@ -82,7 +72,7 @@ private:
     bool EndNotRefused();
     static bool StatusOk(const uint8_t* reply, size_t length, uint8_t command);
     // Progress to the window when the percentage differs from the last one sent.
-    void ReportPercent(int32_t state, uint64_t percent);
+    void ReportPercent(uint64_t percent);
     // The state becomes `to` unless the task was cancelled meanwhile.
     void MoveStateUnlessCancelled(int32_t to);
 
@@ -91,8 +81,8 @@ private:
     ControllerLink* link_ = nullptr;
     FirmwareImage image_;
     std::vector<uint8_t> buffer_;
-    FirmwareFileTexts texts_;
     int64_t lastPercent_ = -1;
     std::atomic<int32_t> state_{kReady};
+    std::atomic<int32_t> outcome_{kReady};
     std::atomic<bool> downloadBegan_{false};
 };

@@ -7,6 +7,7 @@
 #include "lighting/LightingModes.h"
 #include "lighting/PanelControls.h"
 #include "link/HandleConfig.h"
+#include "link/LinkState.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,8 +23,8 @@ class LightingPanel {
 public:
     static constexpr uint32_t kStepPauseMs = 200;
     static constexpr uint32_t kSwitchPauseMs = 100;
-    static constexpr int32_t kLinkReady = 2;
-    static constexpr int32_t kLinkNoDevice = 3;
+    static constexpr int32_t kLinkReady = ::kLinkReady;
+    static constexpr int32_t kLinkNoDevice = ::kLinkNoDevice;
 
     LightingPanel(DeviceManager& devices, SettingsStore& settings, Pauses& pauses, PanelHost& host);
 

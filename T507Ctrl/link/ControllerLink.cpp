@@ -2,6 +2,7 @@
 
 #include "base/Pauses.h"
 #include "link/CommInter.h"
+#include "link/ControllerProtocol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,19 +10,7 @@
 
 namespace {
 
-constexpr uint8_t kCommandDeviceInfo = 0x00;
-constexpr uint8_t kCommandVersion = 0x01;
-constexpr uint8_t kCommandEntries0 = 0x02;
-constexpr uint8_t kCommandRecords0 = 0x03;
-constexpr uint8_t kCommandOnOff = 0x03;
-constexpr uint8_t kCommandEntries1 = 0x04;
-constexpr uint8_t kCommandColor = 0x04;
-constexpr uint8_t kCommandRecords1 = 0x05;
-constexpr uint8_t kCommandModeState = 0x06;
-constexpr uint8_t kCommandElementMask = 0x06;
-constexpr uint8_t kCommandEffect = 0x08;
-constexpr uint8_t kCommandModeLock = 0x0B;
-constexpr uint8_t kCommandRestart = 0xFF;
+using namespace ControllerCommand;
 
 constexpr uint8_t kMaskWhole = 0x40;
 constexpr uint8_t kMaskSet = 0x02;
@@ -188,7 +177,7 @@ int32_t ControllerLink::ReadDeviceInfo()
 {
     if (transport_ == nullptr || transport_->IsOpen() == 0) return 0;
     Frame request;
-    request.Build(kCommandDeviceInfo, nullptr, 0, Frame::kAccessGet);
+    request.Build(kDeviceInfo, nullptr, 0, Frame::kAccessGet);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         SendFrame(request);
         uint8_t receive[kDeviceInfoReplyLength] = {};
@@ -205,13 +194,13 @@ int32_t ControllerLink::ReadDeviceInfo()
 
 int32_t ControllerLink::ReadVersion()
 {
-    return ReadBlock(kCommandVersion, info_.Version(), info_.VersionLength());
+    return ReadBlock(kVersion, info_.Version(), info_.VersionLength());
 }
 
 int32_t ControllerLink::ReadModeState()
 {
     uint8_t state = 0;
-    if (ReadBlock(kCommandModeState, &state, 1) == 0) {
+    if (ReadBlock(kModeState, &state, 1) == 0) {
         info_.SetModeState(-1);
         return 0;
     }
@@ -223,16 +212,16 @@ int32_t ControllerLink::ReadTables()
 {
     if (!info_.IsValid() || !info_.TablesSupported()) return 0;
     const size_t entryBytes = static_cast<size_t>(info_.EntrySize()) * info_.EntryCount();
-    if (ReadBlock(kCommandEntries0, info_.Entries(0).data(), entryBytes) == 0) return 0;
-    if (info_.HasSecondBank() && ReadBlock(kCommandEntries1, info_.Entries(1).data(), entryBytes) == 0) return 0;
+    if (ReadBlock(kEntries0, info_.Entries(0).data(), entryBytes) == 0) return 0;
+    if (info_.HasSecondBank() && ReadBlock(kEntries1, info_.Entries(1).data(), entryBytes) == 0) return 0;
 
     const size_t recordBytes = static_cast<size_t>(info_.ConfigRecordSize()) * info_.LocationCount();
     std::vector<uint8_t> records(recordBytes, 0);
-    int32_t result = ReadBlock(kCommandRecords0, records.data(), recordBytes);
+    int32_t result = ReadBlock(kRecords0, records.data(), recordBytes);
     if (result != 0) info_.LoadConfigurations(0, records.data(), records.size());
     if (info_.HasSecondBank()) {
         std::fill(records.begin(), records.end(), 0);
-        result = ReadBlock(kCommandRecords1, records.data(), recordBytes);
+        result = ReadBlock(kRecords1, records.data(), recordBytes);
         if (result != 0) info_.LoadConfigurations(1, records.data(), records.size());
     }
     return result;
@@ -248,7 +237,7 @@ HandleConfig* ControllerLink::Bank0Record(size_t location)
 int32_t ControllerLink::SetModeLock(uint8_t lock, uint8_t mode)
 {
     const uint8_t payload[] = {lock, mode};
-    if (Send(kCommandModeLock, payload, sizeof payload) == 0) return 0;
+    if (Send(kModeLock, payload, sizeof payload) == 0) return 0;
     info_.SetModeState(mode);
     return 1;
 }
@@ -261,7 +250,7 @@ int32_t ControllerLink::SetElementMask(uint16_t location, const uint8_t* maskByt
     payload.push_back(static_cast<uint8_t>((wholeMask ? kMaskWhole : 0) | (set ? kMaskSet : 0)));
     payload.push_back(Low(location));
     if (count != 0) payload.insert(payload.end(), maskBytes, maskBytes + count);
-    if (Send(kCommandElementMask, payload.data(), static_cast<uint16_t>(payload.size())) == 0) return 0;
+    if (Send(kElementMask, payload.data(), static_cast<uint16_t>(payload.size())) == 0) return 0;
 
     HandleConfig* record = Bank0Record(Low(location));
     if (record == nullptr) return 1;
@@ -293,7 +282,7 @@ int32_t ControllerLink::SetEffect(uint16_t location, uint8_t fieldMask, uint8_t 
     if ((fieldMask & kEffectBrightness) != 0) payload.push_back(brightness);
     if ((fieldMask & kEffectFlag5) != 0) payload.push_back(effectFlag5 ? 1 : 0);
     if ((fieldMask & kEffectFlag6) != 0) payload.push_back(effectFlag6 ? 1 : 0);
-    if (Send(kCommandEffect, payload.data(), static_cast<uint16_t>(payload.size())) == 0) return 0;
+    if (Send(kEffect, payload.data(), static_cast<uint16_t>(payload.size())) == 0) return 0;
 
     if (HandleConfig* record = Bank0Record(Low(location))) {
         if ((fieldMask & kEffectMode) != 0) record->mode = mode;
@@ -312,7 +301,7 @@ int32_t ControllerLink::SetEffect(uint16_t location, uint8_t fieldMask, uint8_t 
 int32_t ControllerLink::SetColor(uint16_t location, uint8_t red, uint8_t green, uint8_t blue, bool updateModel)
 {
     const uint8_t payload[] = {0x80, red, green, blue, High(location), Low(location)};
-    if (Send(kCommandColor, payload, sizeof payload) == 0) return 0;
+    if (Send(kColor, payload, sizeof payload) == 0) return 0;
     HandleConfig* record = Bank0Record(location);
     if (updateModel && record != nullptr) {
         record->red = red;
@@ -325,13 +314,13 @@ int32_t ControllerLink::SetColor(uint16_t location, uint8_t red, uint8_t green, 
 int32_t ControllerLink::SetOnOff(uint16_t location, bool on)
 {
     const uint8_t payload[] = {static_cast<uint8_t>(0x80 | (on ? 1 : 0)), High(location), Low(location)};
-    if (Send(kCommandOnOff, payload, sizeof payload) == 0) return 0;
+    if (Send(kOnOff, payload, sizeof payload) == 0) return 0;
     if (HandleConfig* record = Bank0Record(location)) record->SetFlag(HandleConfig::kFlagOn, on);
     return 1;
 }
 
 int32_t ControllerLink::Restart()
 {
-    const uint8_t payload = 0x10;
-    return Send(kCommandRestart, &payload, 1);
+    const uint8_t payload = kUpgradeKey;
+    return Send(kRestart, &payload, 1);
 }

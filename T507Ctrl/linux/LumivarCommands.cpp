@@ -1,15 +1,14 @@
 #include "linux/LumivarCommands.h"
 
 #include "firmware/FirmwareImage.h"
-#include "firmware/FirmwareManager.h"
-#include "firmware/RestartedController.h"
-#include "firmware/ProgressWindow.h"
+#include "firmware/FirmwareUpdate.h"
 #include "lighting/FullBrightnessColors.h"
 #include "lighting/LightingModes.h"
 #include "lighting/LightingPanel.h"
 #include "lighting/SleepLighting.h"
 #include "lighting/SleepMemory.h"
 #include "link/ConnectionStep.h"
+#include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "link/HidRaw.h"
 #include "linux/CliSupport.h"
@@ -28,8 +27,6 @@
 
 namespace {
 
-constexpr uint16_t kVendor = 0x04D9;
-constexpr uint16_t kProduct = 0x8008;
 constexpr uint32_t kMemberLimit = 128;
 constexpr uint32_t kAfterUpdateMs = 200;
 constexpr size_t kChannelCapacity = 16;
@@ -237,7 +234,7 @@ private:
     // Why no controller could be opened: none there, no permission, or held elsewhere.
     int Diagnose()
     {
-        const std::wstring pattern = HidIdPattern(kVendor, kProduct);
+        const std::wstring pattern = HidIdPattern(kControllerVendorId, kControllerProductId);
         bool seen = false;
         std::string deniedPath;
         bool busy = false;
@@ -280,7 +277,7 @@ private:
     }
 
     CliContext& context_;
-    DeviceEntry table_[1] = {{kVendor, kProduct, 0}};
+    DeviceEntry table_[1] = {{kControllerVendorId, kControllerProductId, 0}};
     CallingThreadRequestWindow window_;
     DeviceManager manager_;
     HeadlessHost host_;
@@ -551,23 +548,34 @@ class ConsoleProgress final : public ProgressWindow {
 public:
     ConsoleProgress(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
 
-    void SendProgress(int32_t code, intptr_t value) override
+    void SendProgress(const FirmwareProgress& progress) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (code == FirmwareManager::kReady && value != 0) {
-            const auto* texts = reinterpret_cast<const FirmwareFileTexts*>(value);
-            out_ << "File: " << Utf8FromWide(texts->name) << "\nSize: " << Utf8FromWide(texts->length) << " Bytes\n";
+        switch (progress.kind) {
+        case FirmwareProgress::Kind::kRestarting:
+            if (progress.restartSent) out_ << kFwReset << '\n';
+            break;
+        case FirmwareProgress::Kind::kReconnecting:
+        case FirmwareProgress::Kind::kVerifying:
+            // Told once for each time the controller is waited for.
+            if (progress.kind != lastStatus_) out_ << kFwReconnect << '\n';
+            lastStatus_ = progress.kind;
+            break;
+        case FirmwareProgress::Kind::kFile:
+            out_ << "File: " << Utf8FromWide(progress.file.name) << "\nSize: " << Utf8FromWide(progress.file.length)
+                 << " Bytes\n";
             Show(0);
-        } else if (code == FirmwareManager::kTransferring) {
-            Show(static_cast<int>(value));
-        } else if (code == FirmwareManager::kSucceeded || code == FirmwareManager::kFailed) {
+            break;
+        case FirmwareProgress::Kind::kPercent:
+            Show(progress.percent);
+            break;
+        case FirmwareProgress::Kind::kWritten:
+        case FirmwareProgress::Kind::kWriteFailed:
             if (terminal_ && shown_ >= 0) out_ << '\n';
-            outcome_ = code;
+            break;
         }
         out_.flush();
     }
-
-    int32_t Outcome() const { return outcome_; }
 
 private:
     void Show(int percent)
@@ -588,8 +596,17 @@ private:
     std::ostream& out_;
     const bool terminal_;
     int shown_ = -1;
-    int32_t outcome_ = -1;
+    FirmwareProgress::Kind lastStatus_ = FirmwareProgress::Kind::kRestarting;
 };
+
+const char* FailureText(FirmwareStep::End end)
+{
+    switch (end) {
+    case FirmwareStep::End::kReconnectFailed: return kFwReconnectFailed;
+    case FirmwareStep::End::kNoInfo: return kFwNoInfo;
+    default: return kFwFailed;
+    }
+}
 
 int RunFirmware(const CommandLine& line, CliContext& context)
 {
@@ -629,59 +646,26 @@ int RunFirmware(const CommandLine& line, CliContext& context)
     DeviceManager& manager = session.Manager();
     ControllerLink& link = session.Link();
     ConsoleProgress progress(context.out, context.outIsTerminal);
-    int32_t outcome = -1;
+    FirmwareStep::End end = FirmwareStep::End::kFailed;
     {
-        FirmwareManager task(context.threads, context.pauses);
-        task.Init(&progress, &manager);
-        if (!link.Info().InUpgradeMode()) context.out << kFwReset << '\n';
-        task.RequestUpgradeMode();
-
-        // The window's reconnection: one try a second, up to 30 tries.
-        context.out << kFwReconnect << '\n' << std::flush;
-        bool back = false;
-        for (int32_t tries = 0; tries < context.waits.reconnectTries && !back; ++tries) {
-            context.pauses.Sleep(context.waits.reconnectPeriodMs);
-            // Its boot loader comes under a new path, and perhaps with a serial string of its own.
-            manager.RefreshNames();
-            manager.Connect(manager.SelectedIndex());
-            if (manager.IsConnected() != 0) {
-                link.Info().Reset();
-                link.ReadDeviceInfo();
-                back = true;
+        // The window's sequence, its timer's waits taken here as pauses.
+        FirmwareUpdate update(context.threads, context.pauses, context.waits);
+        update.Begin(&manager, &progress, std::move(image));
+        for (bool over = false; !over;) {
+            const FirmwareStep step = update.Step();
+            switch (step.kind) {
+            case FirmwareStep::Kind::kWait: context.pauses.Sleep(step.waitMs); break;
+            case FirmwareStep::Kind::kProgress: progress.SendProgress(step.progress); break;
+            case FirmwareStep::Kind::kTransfer: update.Task().WaitWithMessages(); break;
+            case FirmwareStep::Kind::kDone:
+                end = step.end;
+                over = true;
+                break;
             }
         }
-        if (!back) {
-            context.err << "lumivar: " << kFwReconnectFailed << '\n';
-            return kExitFailed;
-        }
-        context.pauses.Sleep(context.waits.checkDelayMs);
-        if (manager.IsConnected() == 0 || !FirmwareManager::CanWriteBlocks(link.Info())) {
-            context.err << "lumivar: " << kFwNoInfo << '\n';
-            return kExitFailed;
-        }
-        if (!task.Start(std::move(image))) {
-            context.err << "lumivar: " << kFwFailed << '\n';
-            return kExitFailed;
-        }
-        task.WaitWithMessages();
-        outcome = progress.Outcome();
     }
-    if (outcome != FirmwareManager::kSucceeded) {
-        context.err << "lumivar: " << kFwFailed << '\n';
-        return kExitFailed;
-    }
-
-    // Written and restarted: a success only once the controller runs its firmware.
-    context.out << kFwReconnect << '\n' << std::flush;
-    manager.Disconnect();
-    RestartedController seen = RestartedController::kNotBack;
-    for (int32_t tries = 0; tries < context.waits.reconnectTries; ++tries) {
-        context.pauses.Sleep(context.waits.reconnectPeriodMs);
-        seen = CheckRestartedController(manager);
-        if (seen == RestartedController::kRunning || seen == RestartedController::kUpgradeCode) break;
-    }
-    if (seen != RestartedController::kRunning) {
-        context.err << "lumivar: " << kFwFailed << '\n';
+    if (end != FirmwareStep::End::kUpdated) {
+        context.err << "lumivar: " << FailureText(end) << '\n';
         return kExitFailed;
     }
     context.out << kFwSucceeded << '\n';

@@ -3,6 +3,7 @@
 #include "base/Pauses.h"
 #include "base/SettingsStore.h"
 #include "firmware/FirmwareFile.h"
+#include "firmware/FirmwareUpdate.h"
 #include "firmware/TaskThreads.h"
 #include "link/HidServices.h"
 #include "linux/CommandLine.h"
@@ -12,13 +13,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-
-// How long a firmware update waits for the controller, as the window's dialog does.
-struct FirmwareWaits {
-    uint32_t reconnectPeriodMs = 1000;
-    int32_t reconnectTries = 30;
-    uint32_t checkDelayMs = 500;
-};
 
 // Everything a command reaches the machine and the user through.
 struct CliContext {

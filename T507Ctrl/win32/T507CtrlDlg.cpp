@@ -501,7 +501,7 @@ void CT507CtrlDlg::RunHelp()
 
 void CT507CtrlDlg::RunFirmwareUpdate()
 {
-    const auto setLinkState = [this](int32_t state) { linkState_ = state; };
+    const auto setLinkState = [this](::LinkState state) { linkState_ = state; };
     const FirmwareOutcome outcome =
         RunFirmwareCommand(Handle(), devices_, *this, app_.languageCode, setLinkState, hardware_.pauses);
     if (outcome == FirmwareOutcome::kNotRun) return;

@@ -3,6 +3,7 @@
 #include "base/win32/UniqueHandle.h"
 #include "lighting/LightingPanel.h"
 #include "lighting/SleepLighting.h"
+#include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "monitor/Kadu.h"
 #include "monitor/win32/CGraph.h"
@@ -127,7 +128,7 @@ private:
     UINT activationMessage_ = 0;
     RECT statusPlace_{};   // the status text's place at normal size
     float displayScale_ = 1.0f;
-    DeviceEntry deviceTable_[1] = {{0x04D9, 0x8008, 0}};
+    DeviceEntry deviceTable_[1] = {{kControllerVendorId, kControllerProductId, 0}};
 
     Button settingButton_, minButton_, closeButton_;
     std::array<Button, 7> modeButtons_;

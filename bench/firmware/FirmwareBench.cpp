@@ -14,7 +14,7 @@ namespace {
 // Reports nothing; the bench reads the outcome from the task's state.
 class NoProgress final : public ProgressWindow {
 public:
-    void SendProgress(int32_t, intptr_t) override {}
+    void SendProgress(const FirmwareProgress&) override {}
 };
 
 }  // namespace

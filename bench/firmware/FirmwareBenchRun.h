@@ -4,10 +4,12 @@
 // full-speed USB interrupt endpoint, and one update written through the whole stack.
 
 #include "firmware/FirmwareManager.h"
+#include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "sim/RecordingPauses.h"
 #include "sim/SimHidBus.h"
 #include "sim/SimLightingController.h"
+#include "sim/StandInHidServices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,9 +30,9 @@ using Clock = std::chrono::steady_clock;
 // keeps its own time, which moves on by the program's own time between two calls (as
 // measured) and by one millisecond per report, a report starting when it is issued or,
 // when the direction is still busy, when the previous report there is through.
-class FullSpeedEndpoint final : public HidServices {
+class FullSpeedEndpoint final : public ForwardingHidServices {
 public:
-    explicit FullSpeedEndpoint(HidServices& bus) : bus_(bus), lastReal_(Clock::now()) {}
+    explicit FullSpeedEndpoint(HidServices& bus) : ForwardingHidServices(bus), lastReal_(Clock::now()) {}
 
     uint64_t OutReports() const { return outReports_; }
     uint64_t InReports() const { return inReports_; }
@@ -58,27 +60,11 @@ public:
         return download_;
     }
 
-    bool InterfacePath(uint32_t memberIndex, std::wstring& path) override { return bus_.InterfacePath(memberIndex, path); }
-    Handle Open(const std::wstring& path, bool exclusive, uint32_t& error) override
-    {
-        return bus_.Open(path, exclusive, error);
-    }
-    bool Attributes(Handle handle, uint16_t& vendor, uint16_t& product) override
-    {
-        return bus_.Attributes(handle, vendor, product);
-    }
-    bool SerialNumber(Handle handle, std::wstring& serial) override { return bus_.SerialNumber(handle, serial); }
-    bool ReportLengths(Handle handle, uint16_t& inputLength, uint16_t& outputLength) override
-    {
-        return bus_.ReportLengths(handle, inputLength, outputLength);
-    }
-    void SetInputBufferCount(Handle handle, uint32_t count) override { bus_.SetInputBufferCount(handle, count); }
-    bool FlushInput(Handle handle, uint32_t& error) override { return bus_.FlushInput(handle, error); }
     Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         AddProgramTime();
-        const Io io = bus_.ReadReport(handle, report, length, timeoutMs, received);
+        const Io io = ForwardingHidServices::ReadReport(handle, report, length, timeoutMs, received);
         if (io == Io::kDone) {
             Occupy(inFreeMs_);
             ++inReports_;
@@ -103,16 +89,13 @@ public:
             download_.outStart = outReports_;
             download_.inStart = inReports_;
         }
-        const Io io = bus_.WriteReport(handle, report, length, timeoutMs);
+        const Io io = ForwardingHidServices::WriteReport(handle, report, length, timeoutMs);
         Occupy(outFreeMs_);
         ++outReports_;
         if (command == kEndDownload) awaitingEndReply_ = true;
         lastReal_ = Clock::now();
         return io;
     }
-    void Close(Handle handle) override { bus_.Close(handle); }
-    uintptr_t WatchInterfaces(void* window) override { return bus_.WatchInterfaces(window); }
-    void StopWatching(uintptr_t registration) override { bus_.StopWatching(registration); }
 
 private:
     static constexpr int kBeginDownload = 0x82;
@@ -141,7 +124,6 @@ private:
         modelMs_ = freeMs;
     }
 
-    HidServices& bus_;
     std::mutex mutex_;
     Clock::time_point lastReal_;
     double modelMs_ = 0;
@@ -174,7 +156,7 @@ inline Run WriteImage(const std::filesystem::path& file, size_t imageBytes, bool
     bus.Attach(controller);
     FullSpeedEndpoint endpoint(bus);
     HidServices& services = paced ? static_cast<HidServices&>(endpoint) : static_cast<HidServices&>(bus);
-    DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
+    DeviceEntry table[1] = {{kControllerVendorId, kControllerProductId, 0}};
     RecordingPauses pauses(&clock);
     DeviceManager manager(services, pauses);
     manager.Setup(&window, nullptr, table, 1);

@@ -499,7 +499,10 @@ protected:
     {
         runThread = std::this_thread::get_id();
         stateInRun = GetTaskState();
-        SendProgress(7, 8);
+        FirmwareProgress progress;
+        progress.kind = FirmwareProgress::Kind::kPercent;
+        progress.percent = 8;
+        SendProgress(progress);
         return 42;
     }
     void OnFinish(int32_t result) override
@@ -516,7 +519,7 @@ TEST(AsyncTask, RunsOnAnAboveNormalWorkerAndEndsInTheWaitedState)
     SimTaskThreads threads(queue);
     RecordingProgress progress(queue);
     ProbeTask task(threads);
-    task.SendProgress(1, 2);   // no progress window yet: nothing
+    task.SendProgress({});   // no progress window yet: nothing
     task.SetProgressWindow(&progress);
     ASSERT_TRUE(task.Start());
     EXPECT_FALSE(task.Start());   // one worker at a time
@@ -531,7 +534,7 @@ TEST(AsyncTask, RunsOnAnAboveNormalWorkerAndEndsInTheWaitedState)
     EXPECT_EQ(task.finishedWith, 42);
     EXPECT_EQ(task.GetTaskState(), AsyncTask::kTaskWaited);
     ASSERT_EQ(progress.Reports().size(), 1u);
-    EXPECT_EQ(progress.Reports()[0].code, 7);
+    EXPECT_EQ(progress.Reports()[0].code, FirmwareManager::kTransferring);
     EXPECT_EQ(progress.Reports()[0].value, 8);
 }
 

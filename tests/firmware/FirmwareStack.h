@@ -66,12 +66,24 @@ private:
     std::filesystem::path path_;
 };
 
-// One progress report as the progress window saw it.
+// One progress report of the task as the progress window saw it, by the task's state
+// it tells of: kReady with the file, kTransferring with a percentage, the outcome.
 struct Report {
     int32_t code = -1;
     intptr_t value = 0;
-    FirmwareFileTexts texts;   // codes 0 and 1
+    FirmwareFileTexts texts;   // kReady
 };
+
+inline Report ReportOf(const FirmwareProgress& progress)
+{
+    switch (progress.kind) {
+    case FirmwareProgress::Kind::kFile: return {FirmwareManager::kReady, 0, progress.file};
+    case FirmwareProgress::Kind::kPercent: return {FirmwareManager::kTransferring, progress.percent, {}};
+    case FirmwareProgress::Kind::kWritten: return {FirmwareManager::kSucceeded, 0, {}};
+    case FirmwareProgress::Kind::kWriteFailed: return {FirmwareManager::kFailed, 0, {}};
+    default: return {};
+    }
+}
 
 // Records every report on the queue's thread and lets a test act on each one there.
 class RecordingProgress final : public ProgressWindow {
@@ -80,11 +92,10 @@ public:
 
     std::function<void(const Report&)> onReport;
 
-    void SendProgress(int32_t code, intptr_t value) override
+    void SendProgress(const FirmwareProgress& progress) override
     {
         queue_.Send([&] {
-            Report report{code, value, {}};
-            if ((code == 0 || code == 1) && value != 0) report.texts = *reinterpret_cast<const FirmwareFileTexts*>(value);
+            const Report report = ReportOf(progress);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 reports_.push_back(report);

@@ -2,6 +2,7 @@
 
 #include "link/BrymoUsbDev.h"
 #include "link/HidRaw.h"
+#include "sim/StandInHidServices.h"
 
 #include <map>
 
@@ -369,7 +370,7 @@ TEST(TransportCounting, MemberIndexBeyondTheLimitFindsNothing)
 }
 
 // HID services with paths chosen by the test; every interface opens and has no serial.
-class FixedPathServices final : public HidServices {
+class FixedPathServices final : public NoHidServices {
 public:
     explicit FixedPathServices(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
     bool InterfacePath(uint32_t index, std::wstring& path) override
@@ -394,14 +395,7 @@ public:
         serial.clear();
         return true;
     }
-    bool ReportLengths(Handle, uint16_t&, uint16_t&) override { return false; }
-    void SetInputBufferCount(Handle, uint32_t) override {}
     bool FlushInput(Handle, uint32_t&) override { return true; }
-    Io ReadReport(Handle, uint8_t*, size_t, uint32_t, size_t&) override { return Io::kFailed; }
-    Io WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return Io::kFailed; }
-    void Close(Handle) override {}
-    uintptr_t WatchInterfaces(void*) override { return 0; }
-    void StopWatching(uintptr_t) override {}
 
 private:
     std::vector<std::wstring> paths_;

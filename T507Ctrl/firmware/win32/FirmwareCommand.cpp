@@ -26,7 +26,7 @@ UINT ImageErrorText(FirmwareImageError error)
 }  // namespace
 
 FirmwareOutcome RunFirmwareCommand(HWND owner, DeviceManager& deviceManager, RequestWindow& mainWindow,
-                                   const std::wstring& language, const std::function<void(int32_t)>& setLinkState,
+                                   const std::wstring& language, const std::function<void(LinkState)>& setLinkState,
                                    Pauses& pauses, FirmwarePrompts* prompts, const FirmwareDlgTimings& timings)
 {
     if (deviceManager.IsConnected() == 0) return FirmwareOutcome::kNotRun;
@@ -64,7 +64,7 @@ FirmwareOutcome RunFirmwareCommand(HWND owner, DeviceManager& deviceManager, Req
         link->SetWindow(&dialog);
         dialog.SetImage(std::move(image));
         dialog.SetDeviceManager(&deviceManager);
-        if (setLinkState) setLinkState(kLinkStateFirmwareDialog);
+        if (setLinkState) setLinkState(kLinkFirmwareDialog);
         dialog.DoModal();
         // The worker has nothing left to send once the dialog is closed; let it end
         // before the dialog goes.
@@ -72,9 +72,9 @@ FirmwareOutcome RunFirmwareCommand(HWND owner, DeviceManager& deviceManager, Req
         link->SetWindow(&mainWindow);
         outcome = dialog.Outcome();
     }
-    if (setLinkState) setLinkState(kLinkStateBetweenUpdateAndReconnect);
+    if (setLinkState) setLinkState(kLinkBetweenUpdateAndReconnect);
     deviceManager.Disconnect();
     pauses.Sleep(kBeforeReconnectMs);
-    if (setLinkState) setLinkState(kLinkStateReady);
+    if (setLinkState) setLinkState(kLinkReady);
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/win32/FirmwareDlg.h"
+#include "link/LinkState.h"
 
 #include <windows.h>
 
@@ -13,11 +14,6 @@ class FirmwarePrompts;
 class Pauses;
 class RequestWindow;
 
-// Link state words of the main window around a firmware update.
-constexpr int32_t kLinkStateBetweenUpdateAndReconnect = 0;
-constexpr int32_t kLinkStateFirmwareDialog = 1;
-constexpr int32_t kLinkStateReady = 2;
-
 // The main window's "Firmware Update" command. With a connected controller: asks for
 // the file and reads it whole (refusing an unreadable, empty or too large one before
 // the controller is touched), asks for confirmation, runs the firmware dialog as the
@@ -26,5 +22,5 @@ constexpr int32_t kLinkStateReady = 2;
 // outcome is kNotRun the caller arms its connection timer so the controller is found
 // and read again. Without prompts the system's dialogs ask.
 FirmwareOutcome RunFirmwareCommand(HWND owner, DeviceManager& deviceManager, RequestWindow& mainWindow,
-                        const std::wstring& language, const std::function<void(int32_t)>& setLinkState,
+                        const std::wstring& language, const std::function<void(LinkState)>& setLinkState,
                         Pauses& pauses, FirmwarePrompts* prompts = nullptr, const FirmwareDlgTimings& timings = {});

@@ -1,6 +1,5 @@
 #include "firmware/win32/FirmwareDlg.h"
 
-#include "firmware/RestartedController.h"
 #include "firmware/win32/FirmwarePrompts.h"
 #include "ui/win32/LanguageText.h"
 #include "link/DebugTrace.h"
@@ -14,7 +13,7 @@
 FirmwareDlg::FirmwareDlg(HWND parent, TaskThreads& threads, Pauses& pauses, FirmwarePrompts& prompts,
                          std::wstring language, FirmwareDlgTimings timings)
     : BoBaseDialog(IDD_FIRMWARE, parent), prompts_(prompts), language_(std::move(language)),
-      timings_(timings), task_(threads, pauses)
+      update_(threads, pauses, timings)
 {
 }
 
@@ -34,11 +33,11 @@ void FirmwareDlg::ShowProgressControls(bool progress)
     ::ShowWindow(::GetDlgItem(Handle(), IDC_PERCENT), progress ? SW_SHOW : SW_HIDE);
 }
 
-void FirmwareDlg::SendProgress(int32_t code, intptr_t value)
+void FirmwareDlg::SendProgress(const FirmwareProgress& progress)
 {
     HWND window = Handle();
     if (window == nullptr || !::IsWindow(window)) return;
-    ::SendMessageW(window, kProgressMessage, static_cast<WPARAM>(code), static_cast<LPARAM>(value));
+    ::SendMessageW(window, kFirmwareProgressMessage, 0, reinterpret_cast<LPARAM>(&progress));
 }
 
 BOOL FirmwareDlg::OnInitDialog()
@@ -46,144 +45,106 @@ BOOL FirmwareDlg::OnInitDialog()
     BoBaseDialog::OnInitDialog();
     titleBrush_.Reset(::CreateSolidBrush(kTitleColor));
     ShowProgressControls(false);
-    task_.Init(this, deviceManager_);
-    SetItemText(IDC_STATUS, Text(IDS_FW_RESET_EN));
-    task_.RequestUpgradeMode();
-    countdown_ = timings_.reconnectTries;
-    ::SetTimer(Handle(), kReconnectTimer, timings_.reconnectPeriodMs, nullptr);
+    update_.Begin(deviceManager_, this, std::move(image_));
+    Advance();
     return TRUE;
 }
 
 LRESULT FirmwareDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == kReconnectTimer) {
-        OnReconnectTimer();
+    if (message == WM_TIMER && wParam == kStepTimer) {
+        ::KillTimer(Handle(), kStepTimer);
+        Advance();
         return 0;
     }
-    if (message == WM_TIMER && wParam == kCheckTimer) {
-        OnCheckTimer();
-        return 0;
-    }
-    if (message == WM_TIMER && wParam == kVerifyTimer) {
-        OnVerifyTimer();
-        return 0;
-    }
-    if (message == kProgressMessage) {
-        OnProgress(wParam, lParam);
+    if (message == kFirmwareProgressMessage) {
+        if (const auto* progress = reinterpret_cast<const FirmwareProgress*>(lParam); progress != nullptr) {
+            Show(*progress);
+            // The task told its outcome: the update goes on from here, while the task
+            // waits for this report to be handled.
+            if (progress->kind == FirmwareProgress::Kind::kWritten ||
+                progress->kind == FirmwareProgress::Kind::kWriteFailed) {
+                Advance();
+            }
+        }
         return 0;
     }
     return BoBaseDialog::WindowProc(message, wParam, lParam);
 }
 
-void FirmwareDlg::OnReconnectTimer()
+void FirmwareDlg::Advance()
 {
-    if (countdown_ != 0) {
-        SetItemText(IDC_STATUS, Text(IDS_FW_RECONNECT_EN));
-        ControllerLink* link = deviceManager_ != nullptr ? deviceManager_->Controller() : nullptr;
-        if (deviceManager_ != nullptr && link != nullptr) {
-            // Its boot loader comes under a new path, and perhaps with a serial string of its own.
-            deviceManager_->RefreshNames();
-            deviceManager_->Connect(deviceManager_->SelectedIndex());
-            if (deviceManager_->IsConnected() != 0) {
-                link->Info().Reset();
-                link->ReadDeviceInfo();
-                ::KillTimer(Handle(), kReconnectTimer);
-                ::SetTimer(Handle(), kCheckTimer, timings_.checkDelayMs, nullptr);
-                countdown_ = timings_.reconnectTries;
-            }
+    for (;;) {
+        const FirmwareStep step = update_.Step();
+        switch (step.kind) {
+        case FirmwareStep::Kind::kWait:
+            ::SetTimer(Handle(), kStepTimer, step.waitMs, nullptr);
+            return;
+        case FirmwareStep::Kind::kProgress:
+            Show(step.progress);
+            break;
+        case FirmwareStep::Kind::kTransfer:
+            ShowProgressControls(true);
+            return;
+        case FirmwareStep::Kind::kDone:
+            Finish(step.end);
+            return;
         }
-    } else {
-        ::KillTimer(Handle(), kReconnectTimer);
-        Fail(IDS_FW_RECONNECT_FAILED_EN);
     }
-    --countdown_;
 }
 
-void FirmwareDlg::OnCheckTimer()
+void FirmwareDlg::Show(const FirmwareProgress& progress)
 {
-    ::KillTimer(Handle(), kCheckTimer);
-    ControllerLink* link = deviceManager_ != nullptr ? deviceManager_->Controller() : nullptr;
-    // Also refuses an upgrade code whose blocks would have no room for data.
-    if (countdown_ != 0 && link != nullptr && deviceManager_->IsConnected() != 0 &&
-        FirmwareManager::CanWriteBlocks(link->Info())) {
-        ShowProgressControls(true);
-        if (!task_.Start(std::move(image_))) Fail(IDS_FW_FAILED_EN);
-    } else {
-        Fail(IDS_FW_NO_INFO_EN);
-    }
-    --countdown_;
-}
-
-void FirmwareDlg::OnProgress(WPARAM code, LPARAM value)
-{
-    HWND progress = ::GetDlgItem(Handle(), IDC_PROGRESS);
+    HWND bar = ::GetDlgItem(Handle(), IDC_PROGRESS);
     wchar_t percent[16];
-    switch (code) {
-    case FirmwareManager::kReady: {
-        ::SendMessageW(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-        ::SendMessageW(progress, PBM_SETPOS, 0, 0);
-        ::SendMessageW(progress, PBM_SETSTEP, 1, 0);
-        if (const auto* texts = reinterpret_cast<const FirmwareFileTexts*>(value); texts != nullptr) {
-            SetItemText(IDC_FILE_NAME, texts->name);
-            SetItemText(IDC_FILE_SIZE, texts->length + L" " + Text(IDS_BYTES_EN));
-        }
+    switch (progress.kind) {
+    case FirmwareProgress::Kind::kRestarting:
+        SetItemText(IDC_STATUS, Text(IDS_FW_RESET_EN));
+        break;
+    case FirmwareProgress::Kind::kReconnecting:
+        SetItemText(IDC_STATUS, Text(IDS_FW_RECONNECT_EN));
+        break;
+    case FirmwareProgress::Kind::kFile:
+        ::SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+        ::SendMessageW(bar, PBM_SETPOS, 0, 0);
+        ::SendMessageW(bar, PBM_SETSTEP, 1, 0);
+        SetItemText(IDC_FILE_NAME, progress.file.name);
+        SetItemText(IDC_FILE_SIZE, progress.file.length + L" " + Text(IDS_BYTES_EN));
         std::swprintf(percent, 16, L"%d%%", 0);
         SetItemText(IDC_PERCENT, percent);
         break;
-    }
-    case FirmwareManager::kTransferring:
-        ::SendMessageW(progress, PBM_SETPOS, static_cast<WPARAM>(value), 0);
-        std::swprintf(percent, 16, L"%d%%", static_cast<int>(value));
+    case FirmwareProgress::Kind::kPercent:
+        ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(progress.percent), 0);
+        std::swprintf(percent, 16, L"%d%%", static_cast<int>(progress.percent));
         SetItemText(IDC_PERCENT, percent);
         break;
-    case FirmwareManager::kSucceeded:
-        StartVerifying();
+    case FirmwareProgress::Kind::kVerifying:
+        SetItemText(IDC_STATUS, Text(IDS_FW_RECONNECT_EN));
+        ShowProgressControls(false);
         break;
-    case FirmwareManager::kFailed:
-        Fail(IDS_FW_FAILED_EN);
-        break;
-    default:
+    case FirmwareProgress::Kind::kWritten:
+    case FirmwareProgress::Kind::kWriteFailed:
         break;
     }
 }
 
-void FirmwareDlg::StartVerifying()
+void FirmwareDlg::Finish(FirmwareStep::End end)
 {
-    SetItemText(IDC_STATUS, Text(IDS_FW_RECONNECT_EN));
-    ShowProgressControls(false);
-    // The restart took the controller off the bus: look for it afresh.
-    if (deviceManager_ != nullptr) deviceManager_->Disconnect();
-    countdown_ = timings_.reconnectTries;
-    ::SetTimer(Handle(), kVerifyTimer, timings_.reconnectPeriodMs, nullptr);
-}
-
-void FirmwareDlg::OnVerifyTimer()
-{
-    const RestartedController seen =
-        deviceManager_ != nullptr ? CheckRestartedController(*deviceManager_) : RestartedController::kNotBack;
-    if (seen == RestartedController::kRunning) {
-        ::KillTimer(Handle(), kVerifyTimer);
-        verified_ = true;
+    switch (end) {
+    case FirmwareStep::End::kUpdated:
         prompts_.Show(Handle(), Text(IDS_FW_SUCCEEDED_EN), Text(IDS_NOTICE_EN), MB_OK);
         EndDialog(IDCANCEL);
-    } else if (seen == RestartedController::kUpgradeCode || --countdown_ <= 0) {
-        // Back in its boot loader after a whole period, or never back: the new firmware does not run.
-        ::KillTimer(Handle(), kVerifyTimer);
-        Fail(IDS_FW_FAILED_EN);
+        break;
+    case FirmwareStep::End::kReconnectFailed: Fail(IDS_FW_RECONNECT_FAILED_EN); break;
+    case FirmwareStep::End::kNoInfo: Fail(IDS_FW_NO_INFO_EN); break;
+    case FirmwareStep::End::kFailed: Fail(IDS_FW_FAILED_EN); break;
+    case FirmwareStep::End::kCancelled: break;   // Cancel closes the dialog itself
     }
-}
-
-FirmwareOutcome FirmwareDlg::Outcome() const
-{
-    if (verified_) return FirmwareOutcome::kUpdated;
-    return task_.DownloadBegan() ? FirmwareOutcome::kIncomplete : FirmwareOutcome::kUntouched;
 }
 
 bool FirmwareDlg::CancelConfirmed()
 {
-    const int32_t state = task_.GetState();
-    const bool writing = task_.HasWorker() && (state == FirmwareManager::kReady || state == FirmwareManager::kTransferring);
-    if (!writing) return true;
+    if (!update_.Writing()) return true;
     return prompts_.Show(Handle(), Text(IDS_FW_CANCEL_CONFIRM_EN), Text(IDS_NOTICE_EN), MB_YESNO | MB_ICONWARNING) ==
            IDYES;
 }
@@ -200,11 +161,9 @@ void FirmwareDlg::Fail(UINT englishTextId)
 void FirmwareDlg::OnCancel()
 {
     if (!CancelConfirmed()) return;
-    ::KillTimer(Handle(), kReconnectTimer);
-    ::KillTimer(Handle(), kCheckTimer);
-    ::KillTimer(Handle(), kVerifyTimer);
+    ::KillTimer(Handle(), kStepTimer);
     ShowProgressControls(false);
-    task_.Cancel();
+    update_.Cancel();
     EndDialog(IDCANCEL);
 }
 

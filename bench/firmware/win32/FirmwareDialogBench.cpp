@@ -11,6 +11,7 @@
 #include "base/win32/SystemPauses.h"
 #include "firmware/win32/FirmwareCommand.h"
 #include "firmware/win32/FirmwarePrompts.h"
+#include "link/ControllerProtocol.h"
 #include "link/DebugTrace.h"
 #include "link/win32/DebuggerTraceSink.h"
 #include "sim/SimRequestWindows.h"
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
     firmwarebench::FullSpeedEndpoint endpoint(bus);
     SystemPauses pauses;
     DirectRequestWindow mainWindow;
-    DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
+    DeviceEntry table[1] = {{kControllerVendorId, kControllerProductId, 0}};
     DeviceManager manager(endpoint, pauses);
     manager.Setup(&mainWindow, nullptr, table, 1);
     manager.RefreshNames();

@@ -6,6 +6,7 @@
 #include "../FirmwareBenchRun.h"
 
 #include "firmware/win32/ExclusiveFirmwareFile.h"
+#include "firmware/win32/FirmwareDlg.h"
 #include "firmware/win32/Win32TaskThreads.h"
 #include "link/DebugTrace.h"
 #include "link/win32/DebuggerTraceSink.h"
@@ -20,17 +21,18 @@ class BenchDialog final : public BoBaseDialog, public ProgressWindow {
 public:
     BenchDialog() : BoBaseDialog(IDD_FIRMWARE, nullptr) {}
 
-    void SendProgress(int32_t code, intptr_t value) override
+    void SendProgress(const FirmwareProgress& progress) override
     {
-        ::SendMessageW(Handle(), kProgressMessage, static_cast<WPARAM>(code), static_cast<LPARAM>(value));
+        ::SendMessageW(Handle(), kFirmwareProgressMessage, 0, reinterpret_cast<LPARAM>(&progress));
     }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == kProgressMessage) {
-            if (wParam == FirmwareManager::kTransferring) {
-                ::SendDlgItemMessageW(Handle(), IDC_PROGRESS, PBM_SETPOS, wParam, 0);
+        if (message == kFirmwareProgressMessage) {
+            const auto* progress = reinterpret_cast<const FirmwareProgress*>(lParam);
+            if (progress != nullptr && progress->kind == FirmwareProgress::Kind::kPercent) {
+                ::SendDlgItemMessageW(Handle(), IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(progress->percent), 0);
             }
             return 0;
         }

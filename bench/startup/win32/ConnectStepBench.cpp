@@ -1,4 +1,5 @@
 #include "base/win32/SystemPauses.h"
+#include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "link/win32/Win32HidServices.h"
 
@@ -24,7 +25,7 @@ int wmain(int argc, wchar_t** argv)
         Win32HidServices hid;
         SystemPauses pauses;
         DeviceManager manager(hid, pauses);
-        DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
+        DeviceEntry table[1] = {{kControllerVendorId, kControllerProductId, 0}};
         LARGE_INTEGER start, end;
         ::QueryPerformanceCounter(&start);
         manager.Setup(nullptr, nullptr, table, 1);

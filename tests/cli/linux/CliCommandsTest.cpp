@@ -3,6 +3,7 @@
 
 #include "lighting/LightingModes.h"
 #include "link/HidRaw.h"
+#include "sim/StandInHidServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -291,7 +292,7 @@ TEST_F(CliCommands, ApplySavedWithTheLightsOffSendsNoColour)
 // Why there is no controller
 
 // The bus as a system without the udev rule shows it: the nodes are there, opening them is not allowed.
-class DeniedHid final : public HidServices {
+class DeniedHid final : public NoHidServices {
 public:
     explicit DeniedHid(HidServices& inner) : inner_(inner) {}
     bool InterfacePath(uint32_t m, std::wstring& p) override { return inner_.InterfacePath(m, p); }
@@ -300,16 +301,6 @@ public:
         error = kErrorAccessDenied;
         return kNoHandle;
     }
-    bool Attributes(Handle, uint16_t&, uint16_t&) override { return false; }
-    bool SerialNumber(Handle, std::wstring&) override { return false; }
-    bool ReportLengths(Handle, uint16_t&, uint16_t&) override { return false; }
-    void SetInputBufferCount(Handle, uint32_t) override {}
-    bool FlushInput(Handle, uint32_t&) override { return false; }
-    Io ReadReport(Handle, uint8_t*, size_t, uint32_t, size_t&) override { return Io::kFailed; }
-    Io WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return Io::kFailed; }
-    void Close(Handle) override {}
-    uintptr_t WatchInterfaces(void*) override { return 0; }
-    void StopWatching(uintptr_t) override {}
 
 private:
     HidServices& inner_;

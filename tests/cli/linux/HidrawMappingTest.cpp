@@ -3,6 +3,7 @@
 #include "link/HidRaw.h"
 #include "linux/HidrawDescription.h"
 #include "linux/HidrawServices.h"
+#include "sim/StandInHidServices.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST(SeamPaths, CarryTheIdsWhereTheTransportLooksAndComeBackToTheNode)
 }
 
 // The seam's paths on a bus of stand-in devices, as the transport's counting sees them.
-class ListedPaths final : public HidServices {
+class ListedPaths final : public NoHidServices {
 public:
     std::vector<std::wstring> paths;
     bool InterfacePath(uint32_t m, std::wstring& p) override
@@ -173,14 +174,9 @@ public:
         s.clear();
         return true;
     }
-    bool ReportLengths(Handle, uint16_t&, uint16_t&) override { return false; }
-    void SetInputBufferCount(Handle, uint32_t) override {}
     bool FlushInput(Handle, uint32_t&) override { return true; }
     Io ReadReport(Handle, uint8_t*, size_t, uint32_t, size_t&) override { return Io::kTimedOut; }
     Io WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return Io::kDone; }
-    void Close(Handle) override {}
-    uintptr_t WatchInterfaces(void*) override { return 0; }
-    void StopWatching(uintptr_t) override {}
 };
 
 TEST(SeamPaths, TwoInterfacesOfTheControllerWithoutSerialCountAsOneDevice)
