@@ -24,6 +24,9 @@ public:
     static constexpr int32_t kLinkNoDevice = ::kLinkNoDevice;
 
     LightingPanel(DeviceManager& devices, SettingsStore& settings, Pauses& pauses, PanelHost& host);
+    // The session tells this panel what changed: a copy would never be told.
+    LightingPanel(const LightingPanel&) = delete;
+    LightingPanel& operator=(const LightingPanel&) = delete;
 
     LightingSession& Session() { return session_; }
 
