@@ -102,14 +102,14 @@ void LightingPanel::SetToggleStates(PanelButton* selected, PanelButton* other)
 // ---------------------------------------------------------------------------
 // Connection and refresh
 
-void LightingPanel::ConnectAndRead(int32_t& linkState)
+void LightingPanel::ConnectAndRead(LinkState& linkState)
 {
     if (ReadController(linkState)) FinishConnection();
 }
 
-bool LightingPanel::ReadController(int32_t& linkState)
+bool LightingPanel::ReadController(LinkState& linkState)
 {
-    const bool ready = linkState == kLinkReady;
+    const bool ready = linkState == LinkState::kReady;
     if (ready && devices_.IsConnected() == 0) {
         devices_.Connect(0);
     } else if (!ready && devices_.IsConnected() != 0) {
@@ -151,7 +151,7 @@ bool LightingPanel::ReadController(int32_t& linkState)
     // Also when the controller did not come back from its upgrade code.
     if (devices_.IsConnected() == 0 || link == nullptr) {
         host_.SetVersionText(L"");
-        linkState = kLinkNoDevice;
+        linkState = LinkState::kNoDevice;
         host_.ShowDeviceNotFound(true);
         return false;
     }
@@ -177,12 +177,12 @@ bool LightingPanel::ReadController(int32_t& linkState)
         devices_.Disconnect();
         host_.SetVersionText(L"");
         configurations_.clear();
-        linkState = kLinkNoDevice;
+        linkState = LinkState::kNoDevice;
         host_.ShowDeviceNotFound(true);
         return false;
     }
     stateRead_ = versionRead_ && tablesReported_;
-    return linkState == kLinkReady;
+    return linkState == LinkState::kReady;
 }
 
 void LightingPanel::FinishConnection()

@@ -23,8 +23,6 @@ class LightingPanel {
 public:
     static constexpr uint32_t kStepPauseMs = 200;
     static constexpr uint32_t kSwitchPauseMs = 100;
-    static constexpr int32_t kLinkReady = ::kLinkReady;
-    static constexpr int32_t kLinkNoDevice = ::kLinkNoDevice;
 
     LightingPanel(DeviceManager& devices, SettingsStore& settings, Pauses& pauses, PanelHost& host);
 
@@ -38,12 +36,12 @@ public:
     // again; one that stays there or comes back there (its firmware was erased) is
     // shown as needing an update, with the link ready for it. The reading has a time
     // limit; a controller that overruns it counts as not answering.
-    void ConnectAndRead(int32_t& linkState);
+    void ConnectAndRead(LinkState& linkState);
     // The connection step in two halves, for a caller that looks at what was read before
     // anything is sent that changes the controller: ReadController connects and reads
     // (true when a running controller was read and FinishConnection is to follow);
     // FinishConnection sets a new controller up, locks 2D mode and shows the records.
-    bool ReadController(int32_t& linkState);
+    bool ReadController(LinkState& linkState);
     void FinishConnection();
     // The last connection step read the version and the tables whole.
     bool StateRead() const { return stateRead_; }

@@ -135,18 +135,18 @@ public:
     {
         manager_.RefreshNames();
         panel_.SetUpdateIncomplete(forUpdate);
-        int32_t linkState = LightingPanel::kLinkReady;
+        LinkState linkState = LinkState::kReady;
         panel_.ReadController(linkState);
-        for (int32_t tries = 0; linkState != LightingPanel::kLinkReady && panel_.RestartSent() &&
+        for (int32_t tries = 0; linkState != LinkState::kReady && panel_.RestartSent() &&
                                 tries < context_.waits.reconnectTries;
              ++tries) {
             context_.pauses.Sleep(context_.waits.reconnectPeriodMs);
             manager_.RefreshNames();
-            linkState = LightingPanel::kLinkReady;
+            linkState = LinkState::kReady;
             panel_.ReadController(linkState);
         }
         if (panel_.Unanswered()) return NoAnswer();
-        if (linkState != LightingPanel::kLinkReady) {
+        if (linkState != LinkState::kReady) {
             if (!panel_.RestartSent()) return Diagnose();
             context_.err << "lumivar: the lighting controller did not come back from the restart out of its "
                             "upgrade code\n";
@@ -676,9 +676,9 @@ int RunFirmware(const CommandLine& line, CliContext& context)
     context.pauses.Sleep(kAfterUpdateMs);
     for (int32_t tries = 0; tries < context.waits.reconnectTries; ++tries) {
         manager.RefreshNames();
-        int32_t linkState = LightingPanel::kLinkReady;
+        LinkState linkState = LinkState::kReady;
         session.Panel().ConnectAndRead(linkState);
-        if (linkState == LightingPanel::kLinkReady && link.Info().IsValid() && !link.Info().InUpgradeMode()) {
+        if (linkState == LinkState::kReady && link.Info().IsValid() && !link.Info().InUpgradeMode()) {
             context.out << "Controller: firmware V " << PrintableText(link.Info().VersionText()) << '\n';
             return kExitOk;
         }

@@ -47,8 +47,8 @@ public:
     // Seen by tests and by the firmware command.
     LightingPanel& Panel() { return panel_; }
     DeviceManager& Devices() { return devices_; }
-    int32_t LinkState() const { return linkState_; }
-    void SetLinkState(int32_t state) { linkState_ = state; }
+    ::LinkState LinkState() const { return linkState_; }
+    void SetLinkState(::LinkState state) { linkState_ = state; }
     HMENU PopupMenu() const { return popupMenu_.Get(); }
     const NOTIFYICONDATAW& TrayRecord() const { return tray_; }
     bool TrayIconShown() const { return trayShown_; }
@@ -114,7 +114,7 @@ private:
     SettingsStore& settings_;
     UniqueIcon icon_;
     DeviceManager devices_;
-    int32_t linkState_ = 0;
+    ::LinkState linkState_ = ::LinkState::kBetweenUpdateAndReconnect;
     WindowReadingSender readingSender_;
     Kadu sensors_;
     int32_t lastFanSpeed_ = 0;

@@ -87,7 +87,7 @@ TEST_F(SleepLightingTest, NothingIsSentOrRememberedWithoutAReadyController)
     // A controller left in its boot loader takes no lighting commands.
     SendIntoUpgradeCode();
     panel.SetUpdateIncomplete(true);
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
     ASSERT_TRUE(panel.UpdateNeeded());
     Forget();
@@ -110,9 +110,9 @@ TEST_F(SleepLightingTest, ARestoreThatFailsKeepsItsMemoryForTheNextTry)
 
     manager.Disconnect();
     manager.RefreshNames();
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
-    ASSERT_EQ(linkState, LightingPanel::kLinkReady);
+    ASSERT_EQ(linkState, LinkState::kReady);
     ASSERT_TRUE(sleep.Restore());
     EXPECT_EQ(Records(), before);
 }
