@@ -194,13 +194,13 @@ LRESULT CT507CtrlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         OnTimer(wParam);
         break;  // then the default handling
-    case kFanSpeedMessage:
+    case WindowReadingSender::kFanSpeedMessage:
         OnReading(fanGraph_, lastFanSpeed_, static_cast<int32_t>(wParam));
         return 0;
-    case kGpuTemperatureMessage:
+    case WindowReadingSender::kGpuTemperatureMessage:
         OnReading(gpuGraph_, lastGpuTemperature_, static_cast<int32_t>(wParam));
         return 0;
-    case kCpuTemperatureMessage:
+    case WindowReadingSender::kCpuTemperatureMessage:
         OnReading(cpuGraph_, lastCpuTemperature_, static_cast<int32_t>(wParam));
         return 0;
     case kTrayMessage:

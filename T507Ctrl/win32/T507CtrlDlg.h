@@ -25,9 +25,6 @@
 // link's requests, and drives its work through one-shot timers.
 class CT507CtrlDlg : public BkDialog, private PanelHost {
 public:
-    static constexpr UINT kFanSpeedMessage = WM_USER + 2;
-    static constexpr UINT kGpuTemperatureMessage = WM_USER + 3;
-    static constexpr UINT kCpuTemperatureMessage = WM_USER + 4;
     static constexpr UINT kTrayMessage = WM_USER + 5;
     static constexpr UINT kTrayIconId = 128;
     // The base grey of the skin bitmaps, behind the status texts.
