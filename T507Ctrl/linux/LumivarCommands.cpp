@@ -513,8 +513,8 @@ int RunResume(CliContext& context)
         context.out << "Nothing to restore: lumivar suspend remembered no lights.\n";
         return kExitOk;
     }
-    const auto remembered = ParseSleepMemory(text);
-    if (!remembered) {
+    std::vector<HandleConfig> remembered;
+    if (!ParseSleepMemory(text, remembered)) {
         std::error_code ignored;
         std::filesystem::remove(context.asleepFile, ignored);
         context.err << "lumivar: the memory of the lights in " << context.asleepFile.string()
@@ -526,7 +526,7 @@ int RunResume(CliContext& context)
     session.WaitForController(kResumeTries, context.waits.reconnectPeriodMs);
     if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;   // memory kept
     SleepLighting sleep(session.Panel(), session.Manager(), context.pauses);
-    sleep.Remember(*remembered);
+    sleep.Remember(remembered);
     const bool restored = sleep.Restore();
     const std::vector<HandleConfig> now = session.Records();
     PrintLocations(context.out, now);
