@@ -11,6 +11,7 @@
 #include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "link/HidRaw.h"
+#include "link/ImmediateRequestWindow.h"
 #include "linux/CliSupport.h"
 #include "linux/CliVocabulary.h"
 #include "linux/HeadlessPanel.h"
@@ -278,7 +279,8 @@ private:
 
     CliContext& context_;
     DeviceEntry table_[1] = {{kControllerVendorId, kControllerProductId, 0}};
-    CallingThreadRequestWindow window_;
+    // Requests run on the calling thread, one at a time, and are traced.
+    ImmediateRequestWindow window_{LUMIVAR_WIDEN(__FILE__), __LINE__};
     DeviceManager manager_;
     HeadlessHost host_;
     HeadlessControls controls_;
