@@ -2,16 +2,15 @@
 
 #include "FuzzInput.h"
 
-#include "link/DebugTrace.h"
+#include "link/ImmediateRequestWindow.h"
 #include "link/Message.h"
-#include "link/RequestWindow.h"
 
 // A request window that runs each request at once on the calling thread and checks its
 // result: a read gives at most the bytes asked for, a write 1 or 0. It writes the
 // request trace as the program's windows do.
-class CheckingRequestWindow final : public RequestWindow {
+class CheckingRequestWindow final : public ImmediateRequestWindow {
 public:
-    int32_t SendRequest(Message* message) override { return HandleRequest(message); }
+    CheckingRequestWindow() : ImmediateRequestWindow(L"CheckingRequestWindow.h", __LINE__) {}
 
 protected:
     void OnRequestDone(int32_t result, Message* message) override
@@ -22,6 +21,6 @@ protected:
         } else {
             FUZZ_CHECK(result == 0 || result == 1);
         }
-        TraceRequest(result, *message, L"CheckingRequestWindow.h", __LINE__);
+        ImmediateRequestWindow::OnRequestDone(result, message);
     }
 };

@@ -153,10 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QuietHost host;
         LightingPanel panel(manager, settings, pauses, host);
         const uint64_t start = hid.NowMs();
-        int32_t linkState = LightingPanel::kLinkReady;
+        LinkState linkState = LinkState::kReady;
         panel.ConnectAndRead(linkState);
         FUZZ_CHECK(hid.NowMs() - start <= ConnectionStep::kBudgetMs);
-        if (panel.Unanswered()) FUZZ_CHECK(linkState == LightingPanel::kLinkNoDevice && manager.IsConnected() == 0);
+        if (panel.Unanswered()) FUZZ_CHECK(linkState == LinkState::kNoDevice && manager.IsConnected() == 0);
     }
     return 0;
 }

@@ -96,7 +96,7 @@ public:
 
 struct Report {
     int32_t code;
-    intptr_t value;
+    int32_t value;
     FirmwareFileTexts texts;
 };
 class RecordingProgress final : public ProgressWindow {
@@ -241,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Progress: the file's name and length first, then percentages that only grow up
     // to 100.
-    intptr_t last = 0;
+    int32_t last = 0;
     for (const Report& report : progress.reports) {
         if (report.code == FirmwareManager::kReady) {
             FUZZ_CHECK(report.texts.name == L"kadu.bin");

@@ -154,13 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QuietHost host;
         LightingPanel panel(manager, settings, pauses, host);
         info.Reset();
-        int32_t linkState = LightingPanel::kLinkReady;
+        LinkState linkState = LinkState::kReady;
         panel.ConnectAndRead(linkState);
-        FUZZ_CHECK(linkState == LightingPanel::kLinkReady || linkState == LightingPanel::kLinkNoDevice);
-        FUZZ_CHECK(host.notFound == (linkState != LightingPanel::kLinkReady));
+        FUZZ_CHECK(linkState == LinkState::kReady || linkState == LinkState::kNoDevice);
+        FUZZ_CHECK(host.notFound == (linkState != LinkState::kReady));
         // A controller left in its upgrade code is shown as needing an update, nothing else.
         FUZZ_CHECK(host.updateNeeded == panel.UpdateNeeded());
-        if (panel.UpdateNeeded()) FUZZ_CHECK(linkState == LightingPanel::kLinkReady && panel.Configurations().empty());
+        if (panel.UpdateNeeded()) FUZZ_CHECK(linkState == LinkState::kReady && panel.Configurations().empty());
         FUZZ_CHECK(panel.Configurations().size() <= info.LocationCount());
         CheckInfo(info);
         panel.SelectLocation(arg.Byte() % 3);

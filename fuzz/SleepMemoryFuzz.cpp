@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t b = input.Byte();
         text.push_back(b < 0x80 ? static_cast<wchar_t>(b) : static_cast<wchar_t>(input.Word()));
     }
-    const auto records = ParseSleepMemory(text);
-    if (!records) return 0;
-    FUZZ_CHECK(!records->empty() && records->size() <= kMaxRememberedLocations);
-    FUZZ_CHECK(FormatSleepMemory(*records) == Upper(text));
+    std::vector<HandleConfig> records;
+    if (!ParseSleepMemory(text, records)) return 0;
+    FUZZ_CHECK(!records.empty() && records.size() <= kMaxRememberedLocations);
+    FUZZ_CHECK(FormatSleepMemory(records) == Upper(text));
     FUZZ_CHECK(text.size() < kSleepMemoryCapacity);
-    const auto again = ParseSleepMemory(FormatSleepMemory(*records));
-    FUZZ_CHECK(again && *again == *records);
+    std::vector<HandleConfig> again;
+    FUZZ_CHECK(ParseSleepMemory(FormatSleepMemory(records), again) && again == records);
     return 0;
 }

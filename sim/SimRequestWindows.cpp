@@ -1,6 +1,5 @@
 #include "sim/SimRequestWindows.h"
 
-#include "link/DebugTrace.h"
 #include "link/Message.h"
 
 #include <future>
@@ -27,8 +26,8 @@ void SimRequestWindow::OnRequestDone(int32_t result, Message* message)
         if (message->Data() != nullptr && message->Length() > 0) {
             done.bytes.assign(message->Data(), message->Data() + message->Length());
         }
-        TraceRequest(result, *message, traceSource_.c_str(), 0);
     }
+    ImmediateRequestWindow::OnRequestDone(result, message);
     std::lock_guard<std::mutex> lock(mutex_);
     completed_.push_back(std::move(done));
 }

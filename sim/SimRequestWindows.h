@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/RequestWindow.h"
+#include "link/ImmediateRequestWindow.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -12,8 +12,9 @@
 #include <vector>
 
 // A request window for tests: remembers every executed message and writes the request
-// trace, as the program's windows do.
-class SimRequestWindow : public RequestWindow {
+// trace, as the program's windows do. Requests run at once on the sending thread unless
+// a window below sends them to a thread of its own.
+class SimRequestWindow : public ImmediateRequestWindow {
 public:
     struct Done {
         int32_t result = 0;
@@ -22,7 +23,7 @@ public:
         std::thread::id thread;
     };
 
-    explicit SimRequestWindow(std::wstring traceSource) : traceSource_(std::move(traceSource)) {}
+    explicit SimRequestWindow(std::wstring traceSource) : ImmediateRequestWindow(std::move(traceSource)) {}
 
     std::vector<Done> Completed() const;
     void ForgetCompleted();
@@ -31,7 +32,6 @@ protected:
     void OnRequestDone(int32_t result, Message* message) override;
 
 private:
-    const std::wstring traceSource_;
     mutable std::mutex mutex_;
     std::vector<Done> completed_;
 };
@@ -40,7 +40,6 @@ private:
 class DirectRequestWindow final : public SimRequestWindow {
 public:
     DirectRequestWindow() : SimRequestWindow(L"DirectRequestWindow") {}
-    int32_t SendRequest(Message* message) override { return HandleRequest(message); }
 };
 
 // Owns a "window thread" and executes every request there, one at a time, while the

@@ -3,11 +3,7 @@
 #include "demo/win32/KaduWindowSwitch.h"
 #include "link/DebugTrace.h"
 #include "link/win32/DebuggerTraceSink.h"
-#include "sim/SimControllerFile.h"
-#include "sim/SimGpu.h"
-#include "sim/SimHidBus.h"
-#include "sim/SimLightingController.h"
-#include "sim/SimSensorPorts.h"
+#include "sim/SimKaduPc.h"
 #include "win32/AppEnvironment.h"
 #include "win32/T507CtrlApp.h"
 
@@ -26,19 +22,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     DebuggerTraceSink trace;
     InstallTraceSink(&trace);
 
-    const std::wstring stateFile = DirectoryOf(ExecutablePath()) + L"simulated-controller.bin";
-    SimClock clock;
-    clock.FollowRealTime();
-    SimLightingController controller(clock);
-    LoadControllerState(controller, stateFile);
-    SimHidBus bus(clock);
-    bus.Attach(controller);
-    WatchedHidServices hid(bus);
-    KaduWindowSwitch lights(controller, clock, hid);
-    SimSensorPorts ports;
-    SimGpu gpu;
+    SimKaduPc pc(DirectoryOf(ExecutablePath()) + L"simulated-controller.bin");
+    WatchedHidServices hid(pc.bus);
+    KaduWindowSwitch lights(pc.controller, pc.clock, hid);
     SystemPauses pauses;
-    Hardware hardware{hid, ports, gpu, pauses, MeasureDesktop, WindowDpi,
+    Hardware hardware{hid, pc.ports, pc.gpu, pauses, MeasureDesktop, WindowDpi,
                       [&lights](HWND window) { lights.Attach(window); }, {}};
 #ifdef LUMIVAR_STARTUP_TIMELINE
     startup_timeline::Attach(hardware);
@@ -46,7 +34,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 
     CT507CtrlApp app(instance);
     const int exitCode = app.Run(hardware);
-    SaveControllerState(controller, stateFile);
+    pc.Save();
     InstallTraceSink(nullptr);
     return exitCode;
 }

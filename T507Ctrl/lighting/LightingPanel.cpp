@@ -54,12 +54,12 @@ void LightingPanel::SetToggleStates(PanelButton* selected, PanelButton* other)
 // ---------------------------------------------------------------------------
 // Connection
 
-void LightingPanel::ConnectAndRead(int32_t& linkState)
+void LightingPanel::ConnectAndRead(LinkState& linkState)
 {
-    switch (session_.ReadController(linkState == kLinkReady)) {
+    switch (session_.ReadController(linkState == LinkState::kReady)) {
     case LightingSession::Reading::kNoController:
         host_.SetVersionText(L"");
-        linkState = kLinkNoDevice;
+        linkState = LinkState::kNoDevice;
         host_.ShowDeviceNotFound(true);
         return;
     case LightingSession::Reading::kUpdateNeeded:
@@ -70,7 +70,7 @@ void LightingPanel::ConnectAndRead(int32_t& linkState)
     case LightingSession::Reading::kRunning:
         break;
     }
-    if (linkState != kLinkReady) return;
+    if (linkState != LinkState::kReady) return;
     session_.FinishConnection();
     host_.ShowDeviceNotFound(false);
 }

@@ -20,8 +20,6 @@ class LightingPanel final : private LightingView {
 public:
     static constexpr uint32_t kStepPauseMs = LightingSession::kStepPauseMs;
     static constexpr uint32_t kSwitchPauseMs = LightingSession::kSwitchPauseMs;
-    static constexpr int32_t kLinkReady = ::kLinkReady;
-    static constexpr int32_t kLinkNoDevice = ::kLinkNoDevice;
 
     LightingPanel(DeviceManager& devices, SettingsStore& settings, Pauses& pauses, PanelHost& host);
     // The session tells this panel what changed: a copy would never be told.
@@ -37,7 +35,7 @@ public:
     // controller the link state becomes "no device". Shows the status text unless ready,
     // and in its place that an update is needed for a controller that runs only its
     // boot loader (the link stays ready for the update).
-    void ConnectAndRead(int32_t& linkState);
+    void ConnectAndRead(LinkState& linkState);
     bool RestartSent() const { return session_.RestartSent(); }
     void SetUpdateIncomplete(bool incomplete) { session_.SetUpdateIncomplete(incomplete); }
     bool UpdateNeeded() const { return session_.UpdateNeeded(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -45,28 +46,29 @@ std::wstring FormatSleepMemory(const std::vector<HandleConfig>& records)
     return text;
 }
 
-std::optional<std::vector<HandleConfig>> ParseSleepMemory(const std::wstring& text)
+bool ParseSleepMemory(const std::wstring& text, std::vector<HandleConfig>& records)
 {
     constexpr size_t kDigits = 2 * HandleConfig::kWireRecordSize;
-    std::vector<HandleConfig> records;
+    std::vector<HandleConfig> parsed;
     size_t at = 0;
     while (at < text.size()) {
-        if (records.size() == kMaxRememberedLocations) return std::nullopt;
+        if (parsed.size() == kMaxRememberedLocations) return false;
         const size_t end = std::min(text.find(L' ', at), text.size());
-        if (end - at != kDigits) return std::nullopt;
+        if (end - at != kDigits) return false;
         std::array<uint8_t, HandleConfig::kWireRecordSize> bytes{};
         for (size_t i = 0; i < kDigits; i += 2) {
             const int high = HexValue(text[at + i]);
             const int low = HexValue(text[at + i + 1]);
-            if (high < 0 || low < 0) return std::nullopt;
+            if (high < 0 || low < 0) return false;
             bytes[i / 2] = static_cast<uint8_t>(high << 4 | low);
         }
         HandleConfig record;
         record.LoadWireRecord(bytes.data());
-        records.push_back(record);
+        parsed.push_back(record);
         at = end + 1;
-        if (end + 1 == text.size()) return std::nullopt;   // a separator with nothing after it
+        if (end + 1 == text.size()) return false;   // a separator with nothing after it
     }
-    if (records.empty()) return std::nullopt;
-    return records;
+    if (parsed.empty()) return false;
+    records = std::move(parsed);
+    return true;
 }

@@ -2,7 +2,6 @@
 
 #include "link/HandleConfig.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,10 @@ inline constexpr size_t kMaxRememberedLocations = 16;
 
 std::wstring FormatSleepMemory(const std::vector<HandleConfig>& records);
 
-// The records of such a text; nothing for anything else (empty, a record of another
-// length, a character that is not a hexadecimal digit, more than the maximum).
-std::optional<std::vector<HandleConfig>> ParseSleepMemory(const std::wstring& text);
+// The records of such a text; false (records unchanged) for anything else (empty, a
+// record of another length, a character that is not a hexadecimal digit, more than the
+// maximum).
+bool ParseSleepMemory(const std::wstring& text, std::vector<HandleConfig>& records);
 
 // Characters the text of the maximum number of records takes.
 inline constexpr size_t kSleepMemoryCapacity = kMaxRememberedLocations * (2 * HandleConfig::kWireRecordSize + 1) + 1;

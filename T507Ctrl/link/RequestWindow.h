@@ -10,8 +10,8 @@ using RequestExecutor = int32_t (*)(Message*);
 // The window side of a controller request. Every exchange with the controller runs on
 // the thread of the window that currently acts as request window: SendRequest hands
 // the message to that thread and waits for the result, which HandleRequest produces
-// there. BoBaseDialog implements SendRequest with a blocking window message; tests
-// use a direct call or a hop to a thread of their own.
+// there. BoBaseDialog implements SendRequest with a blocking window message;
+// ImmediateRequestWindow runs the request at once on the sending thread.
 class RequestWindow {
 public:
     virtual ~RequestWindow() = default;

@@ -1,6 +1,5 @@
 #include "linux/CliSupport.h"
 
-#include "link/Message.h"
 #include "linux/Utf8.h"
 
 #include <fcntl.h>
@@ -17,17 +16,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-int32_t CallingThreadRequestWindow::SendRequest(Message* message)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return HandleRequest(message);
-}
-
-void CallingThreadRequestWindow::OnRequestDone(int32_t result, Message* message)
-{
-    if (message != nullptr) TraceRequest(result, *message, LUMIVAR_WIDEN(__FILE__), __LINE__);
-}
 
 namespace {
 

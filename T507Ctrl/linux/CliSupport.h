@@ -4,7 +4,6 @@
 #include "firmware/FirmwareFile.h"
 #include "firmware/TaskThreads.h"
 #include "link/DebugTrace.h"
-#include "link/RequestWindow.h"
 #include "linux/UniqueFd.h"
 
 #include <filesystem>
@@ -13,18 +12,6 @@
 #include <string>
 
 // The pieces a command-line program puts where the window has its message loop.
-
-// Requests run on the calling thread, one at a time, and are traced.
-class CallingThreadRequestWindow final : public RequestWindow {
-public:
-    int32_t SendRequest(Message* message) override;
-
-protected:
-    void OnRequestDone(int32_t result, Message* message) override;
-
-private:
-    std::recursive_mutex mutex_;
-};
 
 // Plain threads; waiting for one is joining it (there are no messages to handle:
 // requests run on the worker itself).

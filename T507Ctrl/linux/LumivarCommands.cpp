@@ -11,6 +11,7 @@
 #include "link/ControllerProtocol.h"
 #include "link/DeviceManager.h"
 #include "link/HidRaw.h"
+#include "link/ImmediateRequestWindow.h"
 #include "linux/CliSupport.h"
 #include "linux/CliVocabulary.h"
 #include "linux/HidrawDescription.h"
@@ -274,7 +275,8 @@ private:
 
     CliContext& context_;
     DeviceEntry table_[1] = {{kControllerVendorId, kControllerProductId, 0}};
-    CallingThreadRequestWindow window_;
+    // Requests run on the calling thread, one at a time, and are traced.
+    ImmediateRequestWindow window_{LUMIVAR_WIDEN(__FILE__), __LINE__};
     DeviceManager manager_;
     LightingSession lights_;
 };
@@ -498,8 +500,8 @@ int RunResume(CliContext& context)
         context.out << "Nothing to restore: lumivar suspend remembered no lights.\n";
         return kExitOk;
     }
-    const auto remembered = ParseSleepMemory(text);
-    if (!remembered) {
+    std::vector<HandleConfig> remembered;
+    if (!ParseSleepMemory(text, remembered)) {
         std::error_code ignored;
         std::filesystem::remove(context.asleepFile, ignored);
         context.err << "lumivar: the memory of the lights in " << context.asleepFile.string()
@@ -511,7 +513,7 @@ int RunResume(CliContext& context)
     session.WaitForController(kResumeTries, context.waits.reconnectPeriodMs);
     if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;   // memory kept
     SleepLighting sleep(session.Lights(), session.Manager(), context.pauses);
-    sleep.Remember(*remembered);
+    sleep.Remember(remembered);
     const bool restored = sleep.Restore();
     const std::vector<HandleConfig> now = session.Records();
     PrintLocations(context.out, now);

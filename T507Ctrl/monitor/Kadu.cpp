@@ -167,7 +167,7 @@ uint32_t Kadu::PollFanSpeed(WindowHandle target, uint8_t& resultByte)
     const uint16_t count = static_cast<uint16_t>(high * 32 + low);
     const uint32_t speed = FanSpeed(count);
     if (target != nullptr && speed > kFanSlowestRpm && speed < kFanFastestRpm) {
-        sender_.SendReading(target, kFanSpeedMessage, static_cast<int32_t>(speed));
+        sender_.SendReading(target, Reading::kFanSpeed, static_cast<int32_t>(speed));
     }
     return speed;
 }
@@ -177,14 +177,14 @@ uint8_t Kadu::PollCpuTemperature(WindowHandle target)
     uint8_t t = 0;
     ReadSuperIo(kCpuTemperatureBank, kCpuTemperatureRegister, t);
     if (t == kCpuNoReading) t = 0;
-    if (target != nullptr && t >= 1 && t <= 99) sender_.SendReading(target, kCpuTemperatureMessage, t);
+    if (target != nullptr && t >= 1 && t <= 99) sender_.SendReading(target, Reading::kCpuTemperature, t);
     return t;
 }
 
 void Kadu::PollGpuTemperature(WindowHandle target, int32_t& temperature)
 {
     const int32_t result = gpu_.ReadTemperature(temperature, static_cast<int32_t>(gpu_.SelectedGpu()));
-    if (result == 0 && target != nullptr) sender_.SendReading(target, kGpuTemperatureMessage, temperature);
+    if (result == 0 && target != nullptr) sender_.SendReading(target, Reading::kGpuTemperature, temperature);
 }
 
 template <typename Poll>

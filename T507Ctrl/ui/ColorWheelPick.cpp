@@ -3,22 +3,24 @@
 #include <cmath>
 #include <cstdlib>
 
-std::optional<WheelPoint> WheelPointAt(const WheelGeometry& wheel, int x, int y)
+bool WheelPointAt(const WheelGeometry& wheel, int x, int y, WheelPoint& point)
 {
     const double dx = std::abs(x - wheel.centreX);
     const double dy = std::abs(y - wheel.centreY);
     const double d = std::sqrt(dx * dx + dy * dy);
-    if (d > wheel.radius) return std::nullopt;
+    if (d > wheel.radius) return false;
 
     double angle = dx == 0 ? 90.0 : std::atan(dy / dx) / 3.141592653589793 * 180.0;
     if (x < wheel.centreX) angle = 180.0 - angle;
     if (y > wheel.centreY) angle = 360.0 - angle;
-    return WheelPoint{angle, d / wheel.radius};
+    point = WheelPoint{angle, d / wheel.radius};
+    return true;
 }
 
-std::optional<ChannelBytes> PickWheelColor(const WheelGeometry& wheel, int x, int y, double level)
+bool PickWheelColor(const WheelGeometry& wheel, int x, int y, double level, ChannelBytes& color)
 {
-    const std::optional<WheelPoint> point = WheelPointAt(wheel, x, y);
-    if (!point) return std::nullopt;
-    return RgbToBytes(HsvToRgb(point->hue, point->saturation, level));
+    WheelPoint point;
+    if (!WheelPointAt(wheel, x, y, point)) return false;
+    color = RgbToBytes(HsvToRgb(point.hue, point.saturation, level));
+    return true;
 }

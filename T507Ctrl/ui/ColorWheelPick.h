@@ -2,8 +2,6 @@
 
 #include "lighting/Color.h"
 
-#include <optional>
-
 // The custom colour dialog's wheel: hue counter-clockwise from 0 degrees at the right,
 // saturation rising linearly from the centre to the rim, value fixed by the level.
 struct WheelGeometry {
@@ -18,8 +16,9 @@ struct WheelPoint {
     double saturation = 0;
 };
 
-// The hue and saturation under a client point, or nothing outside the wheel.
-std::optional<WheelPoint> WheelPointAt(const WheelGeometry& wheel, int x, int y);
+// The hue and saturation under a client point; false (point unchanged) outside the wheel.
+bool WheelPointAt(const WheelGeometry& wheel, int x, int y, WheelPoint& point);
 
-// The colour under a client point at the level's value, or nothing outside the wheel.
-std::optional<ChannelBytes> PickWheelColor(const WheelGeometry& wheel, int x, int y, double level);
+// The colour under a client point at the level's value; false (color unchanged) outside
+// the wheel.
+bool PickWheelColor(const WheelGeometry& wheel, int x, int y, double level, ChannelBytes& color);

@@ -116,7 +116,7 @@ BOOL CT507CtrlDlg::OnInitDialog()
     for (CGraph* graph : {&fanGraph_, &gpuGraph_, &cpuGraph_}) ::ShowWindow(graph->Handle(), SW_HIDE);
 
     devices_.Setup(this, window, deviceTable_, 1);
-    linkState_ = LightingPanel::kLinkReady;
+    linkState_ = LinkState::kReady;
     ArmTimer(kConnectTimer);
     ::SetWindowTextW(window, kWindowTitle);
     if (hardware_.mainWindowOpened) hardware_.mainWindowOpened(window);
@@ -194,13 +194,13 @@ LRESULT CT507CtrlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         OnTimer(wParam);
         break;  // then the default handling
-    case kFanSpeedMessage:
+    case WindowReadingSender::kFanSpeedMessage:
         OnReading(fanGraph_, lastFanSpeed_, static_cast<int32_t>(wParam));
         return 0;
-    case kGpuTemperatureMessage:
+    case WindowReadingSender::kGpuTemperatureMessage:
         OnReading(gpuGraph_, lastGpuTemperature_, static_cast<int32_t>(wParam));
         return 0;
-    case kCpuTemperatureMessage:
+    case WindowReadingSender::kCpuTemperatureMessage:
         OnReading(cpuGraph_, lastCpuTemperature_, static_cast<int32_t>(wParam));
         return 0;
     case kTrayMessage:
@@ -250,7 +250,7 @@ void CT507CtrlDlg::OnTimer(UINT_PTR timer)
     switch (timer) {
     case kConnectTimer:
         ::KillTimer(Handle(), timer);
-        if (linkState_ == LightingPanel::kLinkReady) devices_.RefreshNames();
+        if (linkState_ == LinkState::kReady) devices_.RefreshNames();
         panel_.ConnectAndRead(linkState_);
         break;
     case kSensorTimer:
@@ -527,7 +527,7 @@ void CT507CtrlDlg::OnRequestDone(int32_t result, Message* message)
 {
     if (message != nullptr) TraceRequest(result, *message, LUMIVAR_WIDEN(__FILE__), __LINE__);
     // A request that failed because the controller's interface is gone: find it again.
-    if (result == 0 && linkState_ == LightingPanel::kLinkReady && devices_.ControllerGone()) FollowController();
+    if (result == 0 && linkState_ == LinkState::kReady && devices_.ControllerGone()) FollowController();
 }
 
 // ---------------------------------------------------------------------------
@@ -545,8 +545,8 @@ void CT507CtrlDlg::OnDeviceChange(WPARAM event, LPARAM data)
         return;
     }
     // During a firmware update the firmware dialog follows the controller itself.
-    if (linkState_ != LightingPanel::kLinkReady && linkState_ != LightingPanel::kLinkNoDevice) return;
-    linkState_ = LightingPanel::kLinkNoDevice;
+    if (linkState_ != LinkState::kReady && linkState_ != LinkState::kNoDevice) return;
+    linkState_ = LinkState::kNoDevice;
     panel_.ConnectAndRead(linkState_);   // not ready: disconnects and says so
 }
 
@@ -558,10 +558,10 @@ void CT507CtrlDlg::FollowController()
 
 void CT507CtrlDlg::ReconnectController()
 {
-    if (linkState_ != LightingPanel::kLinkReady && linkState_ != LightingPanel::kLinkNoDevice) return;
+    if (linkState_ != LinkState::kReady && linkState_ != LinkState::kNoDevice) return;
     // A fresh handle: the old one died with the interface it was opened on, or in sleep.
     devices_.Disconnect();
-    linkState_ = LightingPanel::kLinkReady;
+    linkState_ = LinkState::kReady;
     devices_.RefreshNames();
     panel_.ConnectAndRead(linkState_);
     RestoreAfterSleep();
@@ -609,13 +609,13 @@ void CT507CtrlDlg::LightsOut()
     // A restore still waiting for its reconnection would light them in the sleep.
     restorePending_ = false;
     // During a firmware update the controller is the update's alone.
-    if (!app_.lightsOffWhileAsleep || linkState_ != LightingPanel::kLinkReady) return;
+    if (!app_.lightsOffWhileAsleep || linkState_ != LinkState::kReady) return;
     sleep_.LightsOut();
 }
 
 void CT507CtrlDlg::RestoreAfterSleep()
 {
-    if (!restorePending_ || linkState_ != LightingPanel::kLinkReady) return;
+    if (!restorePending_ || linkState_ != LinkState::kReady) return;
     // A failed restore keeps its memory for the next reconnection.
     restorePending_ = !sleep_.Restore();
 }

@@ -25,9 +25,6 @@
 // link's requests, and drives its work through one-shot timers.
 class CT507CtrlDlg : public BkDialog, private PanelHost {
 public:
-    static constexpr UINT kFanSpeedMessage = WM_USER + 2;
-    static constexpr UINT kGpuTemperatureMessage = WM_USER + 3;
-    static constexpr UINT kCpuTemperatureMessage = WM_USER + 4;
     static constexpr UINT kTrayMessage = WM_USER + 5;
     static constexpr UINT kTrayIconId = 128;
     // The base grey of the skin bitmaps, behind the status texts.
@@ -47,8 +44,8 @@ public:
     // Seen by tests and by the firmware command.
     LightingPanel& Panel() { return panel_; }
     DeviceManager& Devices() { return devices_; }
-    int32_t LinkState() const { return linkState_; }
-    void SetLinkState(int32_t state) { linkState_ = state; }
+    ::LinkState LinkState() const { return linkState_; }
+    void SetLinkState(::LinkState state) { linkState_ = state; }
     HMENU PopupMenu() const { return popupMenu_.Get(); }
     const NOTIFYICONDATAW& TrayRecord() const { return tray_; }
     bool TrayIconShown() const { return trayShown_; }
@@ -114,7 +111,7 @@ private:
     SettingsStore& settings_;
     UniqueIcon icon_;
     DeviceManager devices_;
-    int32_t linkState_ = 0;
+    ::LinkState linkState_ = ::LinkState::kBetweenUpdateAndReconnect;
     WindowReadingSender readingSender_;
     Kadu sensors_;
     int32_t lastFanSpeed_ = 0;

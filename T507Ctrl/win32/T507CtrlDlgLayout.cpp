@@ -117,9 +117,7 @@ void CT507CtrlDlg::LayoutWithFactor(int f)
     layoutLevel(location1Level_, 256);
 
     // The plate's pictures are the only skin files that differ by language.
-    const std::wstring platePrefix = app_.executableDirectory +
-                                     (english ? L"/res/T507_EN_" : L"/res/T507_") +
-                                     (f == 2 ? L"4K_" : L"");
+    const std::wstring platePrefix = skin + (english ? L"T507_EN_" : L"T507_") + (f == 2 ? L"4K_" : L"");
     colorPlate_.SetGeometry(PlateGeometryFor(f == 2));
     std::wstring error;
     if (!colorPlate_.LoadImages(platePrefix, kPictureOff, &error)) {

@@ -12,8 +12,10 @@ if [[ "${1:-}" == --preset ]]; then
 fi
 build="$root/build/$preset"
 
+source "$root/scripts/build-env"
+
 bench_build() {  # target...
-  [[ -f "$build/CMakeCache.txt" ]] || cmake --preset "$preset" >/dev/null
+  lumivar_configure "$preset"
   cmake --build --preset "$preset" -j 2 --target "$@" >/dev/null
 }
 

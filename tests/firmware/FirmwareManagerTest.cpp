@@ -21,14 +21,14 @@ struct TransferCase {
     size_t fullBlocks;
     size_t remainder;                  // file bytes of the last, shorter block; 0: none
     // Before the final 100; absent: only counted and rising.
-    std::optional<std::vector<intptr_t>> percentages;
+    std::optional<std::vector<int32_t>> percentages;
 };
 
 std::ostream& operator<<(std::ostream& out, const TransferCase& c) { return out << c.name; }
 
-std::vector<intptr_t> HundredSteps()
+std::vector<int32_t> HundredSteps()
 {
-    std::vector<intptr_t> steps(100);
+    std::vector<int32_t> steps(100);
     std::iota(steps.begin(), steps.end(), 0);
     return steps;
 }
@@ -77,9 +77,9 @@ TEST_P(TransferTest, WritesTheFileInCrcCheckedBlocksAndRestartsIntoTheNewVersion
     EXPECT_EQ(FramesWith(0x84)[0].payload, Bytes{0x10});
     EXPECT_EQ(FramesWith(0xFF)[0].payload, Bytes{0x10});
 
-    const std::vector<intptr_t> reported = progress.Percentages();
+    const std::vector<int32_t> reported = progress.Percentages();
     if (c.percentages) {
-        std::vector<intptr_t> percentages = *c.percentages;
+        std::vector<int32_t> percentages = *c.percentages;
         percentages.push_back(100);
         EXPECT_EQ(reported, percentages);
     } else {
@@ -113,12 +113,12 @@ TEST_P(TransferTest, WritesTheFileInCrcCheckedBlocksAndRestartsIntoTheNewVersion
 INSTANTIATE_TEST_SUITE_P(
     FirmwareFiles, TransferTest,
     ::testing::Values(TransferCase{"Hundred_full_blocks", 6200, 64, 100, 0, HundredSteps()},
-                      TransferCase{"Empty_file", 0, 64, 0, 0, std::vector<intptr_t>{}},
-                      TransferCase{"Exact_multiple", 124, 64, 2, 0, std::vector<intptr_t>{0, 31}},
-                      TransferCase{"Shorter_than_a_block", 3, 64, 0, 3, std::vector<intptr_t>{}},
+                      TransferCase{"Empty_file", 0, 64, 0, 0, std::vector<int32_t>{}},
+                      TransferCase{"Exact_multiple", 124, 64, 2, 0, std::vector<int32_t>{0, 31}},
+                      TransferCase{"Shorter_than_a_block", 3, 64, 0, 3, std::vector<int32_t>{}},
                       TransferCase{"Full_blocks_and_a_remainder", 6201, 64, 100, 1, std::nullopt},
                       // Fewer than 100 bytes: one byte counts as one percent.
-                      TransferCase{"Smallest_block", 5, 3, 5, 0, std::vector<intptr_t>{0, 1, 2, 3, 4}}),
+                      TransferCase{"Smallest_block", 5, 3, 5, 0, std::vector<int32_t>{0, 1, 2, 3, 4}}),
     [](const ::testing::TestParamInfo<TransferCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwareStack, ThreeBytesAbcGoAsOneBlockWithTheirCrcHighByteFirst)
@@ -149,7 +149,7 @@ TEST_F(FirmwareStack, CancelDuringTheTransferStopsAfterTheBlockBeingSentWithoutA
     };
     RunUpdate(Image(6200, "9.9.9"));
 
-    const std::vector<intptr_t> percentages = progress.Percentages();
+    const std::vector<int32_t> percentages = progress.Percentages();
     ASSERT_FALSE(percentages.empty());
     EXPECT_EQ(percentages.back(), 40);
     EXPECT_EQ(progress.Count(FirmwareManager::kSucceeded), 0);
@@ -277,9 +277,9 @@ TEST_F(FirmwareStack, ProgressGoesToTheWindowOnlyWhenThePercentageChanges)
 {
     EnterUpgradeMode();
     RunUpdate(Image(62 * 250, "8.8.8"));   // 250 blocks
-    const std::vector<intptr_t> percentages = progress.Percentages();
+    const std::vector<int32_t> percentages = progress.Percentages();
     ASSERT_EQ(percentages.size(), 101u);
-    for (size_t i = 0; i < percentages.size(); ++i) EXPECT_EQ(percentages[i], static_cast<intptr_t>(i));
+    for (size_t i = 0; i < percentages.size(); ++i) EXPECT_EQ(percentages[i], static_cast<int32_t>(i));
 }
 
 // --- the image, read whole before anything is sent

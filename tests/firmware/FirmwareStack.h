@@ -70,7 +70,7 @@ private:
 // it tells of: kReady with the file, kTransferring with a percentage, the outcome.
 struct Report {
     int32_t code = -1;
-    intptr_t value = 0;
+    int32_t value = 0;
     FirmwareFileTexts texts;   // kReady
 };
 
@@ -109,9 +109,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return reports_;
     }
-    std::vector<intptr_t> Percentages() const
+    std::vector<int32_t> Percentages() const
     {
-        std::vector<intptr_t> values;
+        std::vector<int32_t> values;
         for (const Report& report : Reports()) {
             if (report.code == FirmwareManager::kTransferring) values.push_back(report.value);
         }

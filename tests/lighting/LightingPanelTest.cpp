@@ -231,9 +231,9 @@ TEST_F(LightingPanelTest, DefaultWithoutControllerChangesNothing)
 TEST_F(LightingPanelTest, ControllerAbsentShowsDeviceNotFound)
 {
     controller.Remove();
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
-    EXPECT_EQ(linkState, LightingPanel::kLinkNoDevice);
+    EXPECT_EQ(linkState, LinkState::kNoDevice);
     EXPECT_TRUE(host.deviceNotFound);
     EXPECT_EQ(host.version, L"");
 }
@@ -250,10 +250,10 @@ TEST_F(LightingPanelTest, ControllerTooSlowForTheConnectionStepCountsAsNotAnswer
     controller.SetDrip(990);
 
     const uint64_t start = clock.NowMs();
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
     EXPECT_LE(clock.NowMs() - start, 15000u);
-    EXPECT_EQ(linkState, LightingPanel::kLinkNoDevice);
+    EXPECT_EQ(linkState, LinkState::kNoDevice);
     EXPECT_TRUE(panel.Unanswered());
     EXPECT_TRUE(host.deviceNotFound);
     EXPECT_EQ(host.version, L"");
@@ -262,8 +262,8 @@ TEST_F(LightingPanelTest, ControllerTooSlowForTheConnectionStepCountsAsNotAnswer
     // The next connection has its own time.
     controller.SetState(SimControllerState::Configured());
     controller.SetDrip(0);
-    panel.ConnectAndRead(linkState = LightingPanel::kLinkReady);
-    EXPECT_EQ(linkState, LightingPanel::kLinkReady);
+    panel.ConnectAndRead(linkState = LinkState::kReady);
+    EXPECT_EQ(linkState, LinkState::kReady);
     EXPECT_FALSE(panel.Unanswered());
 }
 
@@ -272,10 +272,10 @@ TEST_F(LightingPanelTest, ControllerLeftInItsUpgradeCodeIsRestarted)
     SendIntoUpgradeCode();
     ASSERT_TRUE(controller.InUpgradeCode());
 
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
     EXPECT_FALSE(controller.InUpgradeCode());
-    EXPECT_EQ(linkState, LightingPanel::kLinkReady);
+    EXPECT_EQ(linkState, LinkState::kReady);
     EXPECT_EQ(host.version, L"V 1.0.3");
     const auto frames = controller.ReceivedFrames();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
@@ -297,11 +297,11 @@ TEST_F(HalfWrittenController, KnownToBeCutShortIsNotRestartedAndShowsThatItNeeds
 {
     CutAnUpdateShort();
     panel.SetUpdateIncomplete(true);
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
 
     EXPECT_FALSE(Received(0xFF));
-    EXPECT_EQ(linkState, LightingPanel::kLinkReady);   // the firmware command stays available
+    EXPECT_EQ(linkState, LinkState::kReady);   // the firmware command stays available
     EXPECT_EQ(manager.IsConnected(), 1);
     EXPECT_TRUE(host.updateNeeded);
     EXPECT_TRUE(panel.UpdateNeeded());
@@ -317,12 +317,12 @@ TEST_F(HalfWrittenController, KnownToBeCutShortIsNotRestartedAndShowsThatItNeeds
 TEST_F(HalfWrittenController, NotKnownIsRestartedOnceAndStillShownAsNeedingAnUpdate)
 {
     CutAnUpdateShort();
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
     EXPECT_TRUE(Received(0xFF));
     EXPECT_TRUE(controller.InUpgradeCode());
     EXPECT_TRUE(host.updateNeeded);
-    EXPECT_EQ(linkState, LightingPanel::kLinkReady);
+    EXPECT_EQ(linkState, LinkState::kReady);
 }
 
 TEST_F(LightingPanelTest, FailedDeviceInformationIsNoFactoryFreshController)
@@ -331,7 +331,7 @@ TEST_F(LightingPanelTest, FailedDeviceInformationIsNoFactoryFreshController)
     // nothing said it was never set up: its lighting and the stored colours stay.
     StoreColor(0, L"0", L"255", L"0");
     controller.InjectReplyFault(SimReplyFault::kNoReply, 100, 0x00);
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
     for (const auto& [sent, payload] : Sets()) EXPECT_EQ(sent, 0x0B);   // only the mode lock
     EXPECT_EQ(Stored(0, L"maxG"), L"255");
@@ -354,9 +354,9 @@ TEST_F(ControllerSlowOutOfItsUpgradeCode, ReconnectThatFailsShowsDeviceNotFound)
     SendIntoUpgradeCode();
     ASSERT_TRUE(controller.InUpgradeCode());
 
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
-    EXPECT_EQ(linkState, LightingPanel::kLinkNoDevice);
+    EXPECT_EQ(linkState, LinkState::kNoDevice);
     EXPECT_TRUE(host.deviceNotFound);
     EXPECT_EQ(host.version, L"");
 }
@@ -369,9 +369,9 @@ TEST_F(ControllerSlowOutOfItsUpgradeCode, HalfWrittenIsRestartedOnceAndThenLeftF
 {
     CutAnUpdateShort();
 
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
-    EXPECT_EQ(linkState, LightingPanel::kLinkNoDevice);
+    EXPECT_EQ(linkState, LinkState::kNoDevice);
     EXPECT_TRUE(panel.RestartSent());
 
     clock.Advance(10000);   // back, in its boot loader
@@ -379,9 +379,9 @@ TEST_F(ControllerSlowOutOfItsUpgradeCode, HalfWrittenIsRestartedOnceAndThenLeftF
     for (int arrival = 0; arrival < 2; ++arrival) {
         manager.Disconnect();
         manager.RefreshNames();
-        linkState = LightingPanel::kLinkReady;
+        linkState = LinkState::kReady;
         panel.ConnectAndRead(linkState);
-        EXPECT_EQ(linkState, LightingPanel::kLinkReady);
+        EXPECT_EQ(linkState, LinkState::kReady);
         EXPECT_EQ(manager.IsConnected(), 1);
         EXPECT_TRUE(host.updateNeeded);
     }
@@ -415,7 +415,7 @@ protected:
 
 TEST_F(NeverSetUpController, ConnectRestoresDefaultsBeforeLockingTheMode)
 {
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
     std::vector<uint8_t> order;
     for (const auto& [command, payload] : Sets()) order.push_back(command);
@@ -470,7 +470,7 @@ protected:
 
 TEST_F(LocationWithoutStoredColour, ColourIsDerivedFromTheRecordAndWrittenBack)
 {
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
     EXPECT_EQ(panel.FullColors()[1], MakeColorWord({0, 255, 0}));
     EXPECT_EQ(Stored(1, L"maxR"), L"0");

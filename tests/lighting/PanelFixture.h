@@ -103,9 +103,9 @@ protected:
     // Connects and reads as timer 1 does, then forgets what that exchanged.
     void Connect()
     {
-        int32_t linkState = LightingPanel::kLinkReady;
+        LinkState linkState = LinkState::kReady;
         panel.ConnectAndRead(linkState);
-        ASSERT_EQ(linkState, LightingPanel::kLinkReady);
+        ASSERT_EQ(linkState, LinkState::kReady);
         Forget();
     }
 

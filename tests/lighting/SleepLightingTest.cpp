@@ -87,7 +87,7 @@ TEST_F(SleepLightingTest, NothingIsSentOrRememberedWithoutAReadyController)
     // A controller left in its boot loader takes no lighting commands.
     SendIntoUpgradeCode();
     panel.SetUpdateIncomplete(true);
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
     ASSERT_TRUE(panel.UpdateNeeded());
     Forget();
@@ -110,9 +110,9 @@ TEST_F(SleepLightingTest, ARestoreThatFailsKeepsItsMemoryForTheNextTry)
 
     manager.Disconnect();
     manager.RefreshNames();
-    int32_t linkState = LightingPanel::kLinkReady;
+    LinkState linkState = LinkState::kReady;
     panel.ConnectAndRead(linkState);
-    ASSERT_EQ(linkState, LightingPanel::kLinkReady);
+    ASSERT_EQ(linkState, LinkState::kReady);
     ASSERT_TRUE(sleep.Restore());
     EXPECT_EQ(Records(), before);
 }
@@ -132,12 +132,12 @@ TEST(SleepMemory, RecordsGoThroughTheirTextUnchanged)
     HandleConfig b;
     const std::wstring text = FormatSleepMemory({a, b});
     EXPECT_EQ(text, L"06ABBB80123480" L"01FE7F9F 0000000000000000000000");
-    const auto back = ParseSleepMemory(text);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(back->size(), 2u);
-    EXPECT_EQ((*back)[0], a);
-    EXPECT_EQ((*back)[1], b);
-    EXPECT_TRUE(ParseSleepMemory(L"06abbb8012348001fe7f9f"));   // lower-case digits too
+    std::vector<HandleConfig> back;
+    ASSERT_TRUE(ParseSleepMemory(text, back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], a);
+    EXPECT_EQ(back[1], b);
+    EXPECT_TRUE(ParseSleepMemory(L"06abbb8012348001fe7f9f", back));   // lower-case digits too
 }
 
 TEST(SleepMemory, AnythingElseIsRefused)
@@ -148,8 +148,11 @@ TEST(SleepMemory, AnythingElseIsRefused)
     const std::vector<std::wstring> refused = {
         std::wstring(), record.substr(1), record + L"0", record + L" ", L" " + record, record + L"  " + record,
         L"000000000000000000000G", L"0x0000000000000000000000", L"00000000000\u0660000000000", seventeen};
+    const std::vector<HandleConfig> kept(1);
     for (const std::wstring& text : refused) {
-        EXPECT_FALSE(ParseSleepMemory(text)) << std::string(text.begin(), text.end());
+        std::vector<HandleConfig> records = kept;
+        EXPECT_FALSE(ParseSleepMemory(text, records)) << std::string(text.begin(), text.end());
+        EXPECT_EQ(records, kept);
     }
 }
 

@@ -35,18 +35,18 @@ protected:
 TEST_F(KaduThreads, EachThreadSendsItsReadingToTheTargetWindow)
 {
     ASSERT_TRUE(kadu->Start(kWindow));
-    ASSERT_TRUE(sender.WaitFor(kFanSpeedMessage));
-    ASSERT_TRUE(sender.WaitFor(kGpuTemperatureMessage));
-    ASSERT_TRUE(sender.WaitFor(kCpuTemperatureMessage));
+    ASSERT_TRUE(sender.WaitFor(Reading::kFanSpeed));
+    ASSERT_TRUE(sender.WaitFor(Reading::kGpuTemperature));
+    ASSERT_TRUE(sender.WaitFor(Reading::kCpuTemperature));
     kadu.reset();
 
     for (const SentReading& reading : sender.Sent()) {
         EXPECT_EQ(reading.target, kWindow);
-        switch (reading.message) {
-        case kFanSpeedMessage: EXPECT_EQ(reading.value, 1500); break;
-        case kGpuTemperatureMessage: EXPECT_EQ(reading.value, 66); break;
-        case kCpuTemperatureMessage: EXPECT_EQ(reading.value, 48); break;
-        default: ADD_FAILURE() << reading.message;
+        switch (reading.reading) {
+        case Reading::kFanSpeed: EXPECT_EQ(reading.value, 1500); break;
+        case Reading::kGpuTemperature: EXPECT_EQ(reading.value, 66); break;
+        case Reading::kCpuTemperature: EXPECT_EQ(reading.value, 48); break;
+        default: ADD_FAILURE() << static_cast<int>(reading.reading);
         }
     }
 }

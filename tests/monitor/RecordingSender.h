@@ -10,7 +10,7 @@
 
 struct SentReading {
     WindowHandle target;
-    uint32_t message;
+    Reading reading;
     int32_t value;
 
     bool operator==(const SentReading&) const = default;
@@ -19,11 +19,11 @@ struct SentReading {
 // Keeps every reading sent, from any thread; a test can wait for one of a kind.
 class RecordingSender final : public ReadingSender {
 public:
-    void SendReading(WindowHandle target, uint32_t message, int32_t value) override
+    void SendReading(WindowHandle target, Reading reading, int32_t value) override
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            sent_.push_back({target, message, value});
+            sent_.push_back({target, reading, value});
         }
         changed_.notify_all();
     }
@@ -34,12 +34,12 @@ public:
         return sent_;
     }
 
-    bool WaitFor(uint32_t message, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    bool WaitFor(Reading reading, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] {
-            for (const SentReading& reading : sent_) {
-                if (reading.message == message) return true;
+            for (const SentReading& sent : sent_) {
+                if (sent.reading == reading) return true;
             }
             return false;
         });

@@ -18,13 +18,13 @@ class SensorPoll : public ::testing::Test {
 protected:
     SensorPoll() { ports.Start(); }
 
-    // The readings sent, as values of one message.
-    std::vector<int32_t> SentValues(uint32_t message) const
+    // The readings sent, as values of one kind.
+    std::vector<int32_t> SentValues(Reading kind) const
     {
         std::vector<int32_t> values;
         for (const SentReading& reading : sender.Sent()) {
             EXPECT_EQ(reading.target, kWindow);
-            if (reading.message == message) values.push_back(reading.value);
+            if (reading.reading == kind) values.push_back(reading.value);
         }
         return values;
     }
@@ -53,7 +53,7 @@ TEST_P(FanSpeed, SendsOnlySpeedsInsideTheWindow)
     ports.SetFanRegister(0x13, c.low);
     uint8_t resultByte = 0;
     EXPECT_EQ(kadu.PollFanSpeed(kWindow, resultByte), c.speed);
-    const std::vector<int32_t> sent = SentValues(kFanSpeedMessage);
+    const std::vector<int32_t> sent = SentValues(Reading::kFanSpeed);
     if (c.sent) {
         EXPECT_EQ(sent, std::vector<int32_t>{*c.sent});
     } else {
@@ -81,12 +81,12 @@ TEST_F(SensorPoll, FanSpeedSetInRpmReadsBack)
         uint8_t resultByte = 0;
         EXPECT_EQ(kadu.PollFanSpeed(kWindow, resultByte), rpm);
     }
-    EXPECT_EQ(SentValues(kFanSpeedMessage), (std::vector<int32_t>{600, 1000, 1500, 2000}));
+    EXPECT_EQ(SentValues(Reading::kFanSpeed), (std::vector<int32_t>{600, 1000, 1500, 2000}));
 
     ports.SetFanRpm(0);  // a stopped fan: the counter at its top
     uint8_t resultByte = 0;
     EXPECT_EQ(kadu.PollFanSpeed(kWindow, resultByte), 43548u);  // 0xFF counts as 0: count 31
-    EXPECT_EQ(SentValues(kFanSpeedMessage).size(), 4u);
+    EXPECT_EQ(SentValues(Reading::kFanSpeed).size(), 4u);
 }
 
 TEST_F(SensorPoll, AReadWithoutDataReusesTheThreadsPreviousByte)
@@ -116,7 +116,7 @@ TEST_F(SensorPoll, CpuTemperatureIsSentBetweenOneAndNinetyNine)
         ports.SetCpuTemperature(raw);
         kadu.PollCpuTemperature(kWindow);
     }
-    EXPECT_EQ(SentValues(kCpuTemperatureMessage), (std::vector<int32_t>{1, 99, 45}));
+    EXPECT_EQ(SentValues(Reading::kCpuTemperature), (std::vector<int32_t>{1, 99, 45}));
     ports.SetCpuTemperature(0x80);
     EXPECT_EQ(kadu.PollCpuTemperature(kWindow), 0);  // "no reading" counts as 0
 }
@@ -131,7 +131,7 @@ TEST_F(SensorPoll, GpuTemperatureIsSentOnlyWhenTheReadSucceeds)
 
     gpu.FailThermalReads(kGpuInvalidHandle);
     kadu.PollGpuTemperature(kWindow, temperature);
-    EXPECT_EQ(SentValues(kGpuTemperatureMessage), std::vector<int32_t>{63});
+    EXPECT_EQ(SentValues(Reading::kGpuTemperature), std::vector<int32_t>{63});
 }
 
 TEST_F(SensorPoll, NothingIsSentWithoutATargetWindowButTheReadsRun)

@@ -10,11 +10,10 @@ class WheelPicks : public ::testing::TestWithParam<WheelPickCase> {};
 TEST_P(WheelPicks, GivesTheColourUnderThePoint)
 {
     const WheelPickCase& c = GetParam();
-    const auto picked = PickWheelColor(WheelGeometry{}, c.x, c.y, c.level);
-    ASSERT_EQ(picked.has_value(), c.inside);
-    if (c.inside) {
-        EXPECT_EQ(*picked, c.color);
-    }
+    const ChannelBytes untouched{1, 2, 3};
+    ChannelBytes picked = untouched;
+    ASSERT_EQ(PickWheelColor(WheelGeometry{}, c.x, c.y, c.level, picked), c.inside);
+    EXPECT_EQ(picked, c.inside ? c.color : untouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, WheelPicks, ::testing::ValuesIn(kWheelPickCases));

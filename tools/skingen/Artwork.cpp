@@ -379,12 +379,12 @@ std::vector<uint8_t> RainbowPixels()
     std::vector<uint8_t> rgba(kSize * kSize * 4, 0);
     for (int j = 0; j < kSize; ++j) {
         for (int i = 0; i < kSize; ++i) {
-            const std::optional<WheelPoint> pick = WheelPointAt(WheelGeometry{}, kLeft + i, kTop + j);
-            if (!pick) continue;
+            WheelPoint pick;
+            if (!WheelPointAt(WheelGeometry{}, kLeft + i, kTop + j, pick)) continue;
             // The outermost pixel ring fades out so the edge is smooth inside the picture.
-            const double alpha = std::clamp(150.0 - pick->saturation * 150.0, 0.0, 1.0);
+            const double alpha = std::clamp(150.0 - pick.saturation * 150.0, 0.0, 1.0);
             if (alpha <= 0) continue;
-            const RgbColor rgb = HsvToRgb(pick->hue, pick->saturation, 1.0);
+            const RgbColor rgb = HsvToRgb(pick.hue, pick.saturation, 1.0);
             uint8_t* p = &rgba[(static_cast<size_t>(j) * kSize + i) * 4];
             p[0] = UnitToByte(rgb.red);
             p[1] = UnitToByte(rgb.green);

@@ -64,7 +64,7 @@ FirmwareOutcome RunFirmwareCommand(HWND owner, DeviceManager& deviceManager, Req
         link->SetWindow(&dialog);
         dialog.SetImage(std::move(image));
         dialog.SetDeviceManager(&deviceManager);
-        if (setLinkState) setLinkState(kLinkFirmwareDialog);
+        if (setLinkState) setLinkState(LinkState::kFirmwareDialog);
         dialog.DoModal();
         // The worker has nothing left to send once the dialog is closed; let it end
         // before the dialog goes.
@@ -72,9 +72,9 @@ FirmwareOutcome RunFirmwareCommand(HWND owner, DeviceManager& deviceManager, Req
         link->SetWindow(&mainWindow);
         outcome = dialog.Outcome();
     }
-    if (setLinkState) setLinkState(kLinkBetweenUpdateAndReconnect);
+    if (setLinkState) setLinkState(LinkState::kBetweenUpdateAndReconnect);
     deviceManager.Disconnect();
     pauses.Sleep(kBeforeReconnectMs);
-    if (setLinkState) setLinkState(kLinkReady);
+    if (setLinkState) setLinkState(LinkState::kReady);
     return outcome;
 }

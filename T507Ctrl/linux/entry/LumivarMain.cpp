@@ -5,9 +5,7 @@
 #include "linux/IniFileSettingsStore.h"
 #include "linux/LumivarCommands.h"
 #include "linux/ReplaceFile.h"
-#include "sim/SimControllerFile.h"
-#include "sim/SimHidBus.h"
-#include "sim/SimLightingController.h"
+#include "sim/SimKaduPc.h"
 
 #include <unistd.h>
 
@@ -91,18 +89,13 @@ int main(int argc, char** argv)
 
     int result = kExitOk;
     if (line.simulate) {
-        const std::filesystem::path stateFile = StateFolder() / "simulated-controller.bin";
-        SimClock clock;
-        clock.FollowRealTime();
-        SimLightingController controller(clock);
-        LoadControllerState(controller, stateFile);
-        SimHidBus bus(clock);
-        bus.Attach(controller);
-        result = run(bus);
-        const std::vector<uint8_t> snapshot = controller.SaveSnapshot();
-        if (!ReplaceFile(stateFile, std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()),
-                         0600)) {
-            std::cerr << "lumivar: cannot save the simulated controller in " << stateFile.string() << '\n';
+        SimKaduPc pc(StateFolder() / "simulated-controller.bin");
+        result = run(pc.bus);
+        // Through a new file of a name no one can guess, readable by the user alone.
+        const std::vector<uint8_t> snapshot = pc.Snapshot();
+        if (!ReplaceFile(pc.StateFile(),
+                         std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()), 0600)) {
+            std::cerr << "lumivar: cannot save the simulated controller in " << pc.StateFile().string() << '\n';
             if (result == kExitOk) result = kExitFailed;
         }
     } else {

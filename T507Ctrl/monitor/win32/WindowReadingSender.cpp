@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-void WindowReadingSender::SendReading(WindowHandle target, uint32_t message, int32_t value)
+void WindowReadingSender::SendReading(WindowHandle target, Reading reading, int32_t value)
 {
     // Sign-extended, so a negative temperature reads back as the same int.
-    SendMessageW(static_cast<HWND>(target), message, static_cast<WPARAM>(static_cast<INT_PTR>(value)), 0);
+    SendMessageW(static_cast<HWND>(target), MessageFor(reading), static_cast<WPARAM>(static_cast<INT_PTR>(value)), 0);
 }
 
 void WindowReadingSender::ServePendingReadings()

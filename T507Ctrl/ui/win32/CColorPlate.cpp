@@ -6,7 +6,6 @@
 
 #include "ui/win32/BitmapCopy.h"
 #include "ui/win32/SkinFont.h"
-#include "win32/AppEnvironment.h"
 
 namespace {
 
@@ -26,8 +25,7 @@ void ShowColorImageError(HWND owner, const std::wstring& text)
     ::MessageBoxW(owner, text.c_str(), L"T507Ctrl", MB_OK | MB_ICONERROR);
 }
 
-CColorPlate::CColorPlate(const PlateGeometry& geometry)
-    : geometry_(geometry), skinFolder_(DirectoryOf(ExecutablePath()) + L"res\\")
+CColorPlate::CColorPlate(const PlateGeometry& geometry) : geometry_(geometry)
 {
     SetTextStyle(kDefaultLabelPoints, kDefaultLabelColor);
 }

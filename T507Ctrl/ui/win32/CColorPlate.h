@@ -50,7 +50,8 @@ public:
     void SetColorApplicable(bool applicable);
     // Normal or 4K wheel (PlateGeometryFor), to match the pictures.
     void SetGeometry(const PlateGeometry& geometry) { geometry_ = geometry; }
-    // The language code and skin folder the custom colour dialog is opened with.
+    // The language code and skin folder the custom colour dialog is opened with; the
+    // owner takes both from the application state.
     void SetCustomColorsSkin(const std::wstring& languageCode, const std::wstring& skinFolder);
 
     // Read and written by the owner.
@@ -101,5 +102,5 @@ private:
     std::wstring label_;
     std::wstring offLabel_;
     std::wstring languageCode_ = L"EN";
-    std::wstring skinFolder_;  // the executable directory's "res" folder until set
+    std::wstring skinFolder_;
 };

@@ -227,9 +227,9 @@ void CCustomColorsDlg::PaintWheelAndPreview()
 
 bool CCustomColorsDlg::Pick(int x, int y)
 {
-    const std::optional<ChannelBytes> picked = PickWheelColor(wheel_, x, y, level);
-    if (!picked) return false;
-    pickedColor_ = MakeColorWord(*picked);
+    ChannelBytes picked;
+    if (!PickWheelColor(wheel_, x, y, level, picked)) return false;
+    pickedColor_ = MakeColorWord(picked);
     marker_ = {x, y};
 
     const ChannelBytes shown = ColorWordBytes(pickedColor_);

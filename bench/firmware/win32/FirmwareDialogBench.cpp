@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     AgreeingPrompts prompts(file.wstring());
     const auto start = firmwarebench::Clock::now();
     const FirmwareOutcome outcome =
-        RunFirmwareCommand(nullptr, manager, mainWindow, L"EN", [](int32_t) {}, pauses, &prompts, {100, 60, 100});
+        RunFirmwareCommand(nullptr, manager, mainWindow, L"EN", [](LinkState) {}, pauses, &prompts, {100, 60, 100});
     const double seconds = std::chrono::duration<double>(firmwarebench::Clock::now() - start).count();
     InstallTraceSink(previous);
     std::error_code ignored;

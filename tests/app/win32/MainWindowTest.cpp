@@ -188,7 +188,7 @@ TEST_F(MainWindow, OpensConnectedWithThePanelShown)
     Open();
     HWND w = window->Handle();
     EXPECT_EQ(WindowText(w), L"Lumivar utility");
-    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(window->LinkState(), LinkState::kReady);
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"V 1.0.3");
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
     for (int id : {IDC_FAN_GRAPH, IDC_GPU_GRAPH, IDC_CPU_GRAPH}) EXPECT_FALSE(::IsWindowVisible(Item(id))) << id;
@@ -539,7 +539,7 @@ TEST_F(MainWindow, WithoutControllerTheStatusReadsDeviceNotFound)
 {
     controller.Remove();
     Open();
-    EXPECT_EQ(window->LinkState(), 3);
+    EXPECT_EQ(window->LinkState(), LinkState::kNoDevice);
     EXPECT_TRUE(::IsWindowVisible(Item(IDC_STATUS)));
     EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Device not found!");
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"");
@@ -552,7 +552,7 @@ TEST_F(MainWindow, FirmwareUpdateWithoutControllerDoesNothing)
     controller.Remove();
     Open();
     Command(CT507CtrlDlg::kFirmwareCommand);  // no file dialog comes up to block this call
-    EXPECT_EQ(window->LinkState(), 3);
+    EXPECT_EQ(window->LinkState(), LinkState::kNoDevice);
     EXPECT_TRUE(controller.ReceivedFrames().empty());
 }
 
@@ -655,7 +655,7 @@ TEST_F(MainWindow, FirmwareUpdateFromTheMenuEndsWithTheNewVersionShown)
         EXPECT_EQ(user.notices[1], L"Succeed to upgrade FW!");
     }
     Settle();  // timer 1: the main window finds, reads and shows the controller again
-    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(window->LinkState(), LinkState::kReady);
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"V 2.1.0");
     EXPECT_EQ(controller.UpgradeCount(), 1);
 }
@@ -677,7 +677,7 @@ TEST_F(MainWindow, UpdateCancelledHalfWayLeavesTheControllerInItsBootLoaderAndSa
     }
     controller.ForgetReceived();
     Settle();  // timer 1 finds the controller in its boot loader and leaves it there
-    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(window->LinkState(), LinkState::kReady);
     EXPECT_TRUE(::IsWindowVisible(Item(IDC_STATUS)));
     EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Firmware update needed!");
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"");
@@ -731,14 +731,14 @@ TEST_F(MainWindowSlowBootLoader, RestartedProgramUpdatesAControllerLeftInItsBoot
     PumpMessages();
     window.reset();
     Open();   // restarts the controller once; it is not back in time
-    EXPECT_EQ(window->LinkState(), 3);
+    EXPECT_EQ(window->LinkState(), LinkState::kNoDevice);
     EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Device not found!");
 
     clock.Advance(6000);
     ASSERT_TRUE(controller.InUpgradeCode());
     for (int i = 0; i < 2; ++i) DeviceNotice(DBT_DEVICEARRIVAL, ControllerPath());
     PumpMessagesFor(500);
-    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(window->LinkState(), LinkState::kReady);
     EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Firmware update needed!");
     for (const SimReceivedFrame& frame : controller.ReceivedFrames()) EXPECT_NE(frame.command, 0xFF);
 
@@ -770,11 +770,11 @@ TEST_F(MainWindow, RemovalAndReturnUnderANewPathAreFollowed)
     const std::wstring first = ControllerPath();
 
     DeviceNotice(DBT_DEVICEREMOVECOMPLETE, L"\\\\?\\hid#vid_046d&pid_c52b#7&1a2b&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
-    EXPECT_EQ(window->LinkState(), 2);   // another device: nothing to do
+    EXPECT_EQ(window->LinkState(), LinkState::kReady);   // another device: nothing to do
 
     controller.Remove();
     DeviceNotice(DBT_DEVICEREMOVECOMPLETE, first);
-    EXPECT_EQ(window->LinkState(), 3);
+    EXPECT_EQ(window->LinkState(), LinkState::kNoDevice);
     EXPECT_TRUE(::IsWindowVisible(Item(IDC_STATUS)));
     EXPECT_EQ(WindowText(Item(IDC_STATUS)), L"Device not found!");
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"");
@@ -785,7 +785,7 @@ TEST_F(MainWindow, RemovalAndReturnUnderANewPathAreFollowed)
     for (int i = 0; i < 3; ++i) DeviceNotice(DBT_DEVICEARRIVAL, second);   // one per interface and more
     PumpMessagesFor(500);
     EXPECT_EQ(Gets(0x00), 1u);   // connected and read once for the burst
-    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(window->LinkState(), LinkState::kReady);
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"V 1.0.3");
 
@@ -803,7 +803,7 @@ TEST_F(MainWindow, ResumeFromSleepReconnectsOnce)
     ::SendMessageW(window->Handle(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
     PumpMessagesFor(500);
     EXPECT_EQ(Gets(0x00), 1u);
-    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(window->LinkState(), LinkState::kReady);
     EXPECT_EQ(WindowText(Item(IDC_VERSION)), L"V 1.0.3");
     controller.ForgetReceived();
     Click(IDC_MODE_4);
@@ -819,7 +819,7 @@ TEST_F(MainWindow, RequestThatFindsTheControllerGoneReconnects)
     EXPECT_NE(controller.Location(0).Mode(), 1);
     PumpMessagesFor(500);
     EXPECT_EQ(Gets(0x00), 1u);
-    EXPECT_EQ(window->LinkState(), 2);
+    EXPECT_EQ(window->LinkState(), LinkState::kReady);
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
     controller.ForgetReceived();
     Click(IDC_MODE_1);
@@ -829,20 +829,20 @@ TEST_F(MainWindow, RequestThatFindsTheControllerGoneReconnects)
     controller.Remove();
     Click(IDC_MODE_2);
     PumpMessagesFor(500);
-    EXPECT_EQ(window->LinkState(), 3);
+    EXPECT_EQ(window->LinkState(), LinkState::kNoDevice);
     EXPECT_TRUE(::IsWindowVisible(Item(IDC_STATUS)));
 }
 
 TEST_F(MainWindow, NoticesDuringAFirmwareUpdateAreLeftToItsDialog)
 {
     Open();
-    window->SetLinkState(1);
+    window->SetLinkState(LinkState::kFirmwareDialog);
     controller.Remove();
     DeviceNotice(DBT_DEVICEREMOVECOMPLETE, L"\\\\?\\hid#vid_04d9&pid_8008#1&2&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
     controller.Return();
     DeviceNotice(DBT_DEVICEARRIVAL, ControllerPath());
     PumpMessagesFor(500);
-    EXPECT_EQ(window->LinkState(), 1);
+    EXPECT_EQ(window->LinkState(), LinkState::kFirmwareDialog);
     EXPECT_TRUE(controller.ReceivedFrames().empty());
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_STATUS)));
 }
@@ -1028,15 +1028,15 @@ TEST_F(SleepingLights, NothingSentWithTheOptionOffDuringAnUpdateOrWithoutAContro
     EXPECT_TRUE(controller.ReceivedFrames().empty());
 
     Command(CT507CtrlDlg::kLightsOffAsleepCommand);
-    window->SetLinkState(1);   // a firmware update runs
+    window->SetLinkState(LinkState::kFirmwareDialog);   // a firmware update runs
     Power(PBT_APMSUSPEND);
     EXPECT_TRUE(controller.ReceivedFrames().empty());
     EXPECT_FALSE(window->Sleep().Asleep());
 
-    window->SetLinkState(2);
+    window->SetLinkState(LinkState::kReady);
     controller.Remove();
     DeviceNotice(DBT_DEVICEREMOVECOMPLETE, L"\\\\?\\hid#vid_04d9&pid_8008#1&2&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
-    ASSERT_EQ(window->LinkState(), 3);
+    ASSERT_EQ(window->LinkState(), LinkState::kNoDevice);
     Power(PBT_APMSUSPEND);
     EXPECT_FALSE(window->Sleep().Asleep());
 }

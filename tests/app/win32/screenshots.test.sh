@@ -11,17 +11,12 @@ shots="$build/screenshots"
 mkdir -p "$shots"
 source "$(dirname "$0")/../../../scripts/wine-env"
 # A prefix and display of its own: the screen sizes differ from the other tests'.
-export WINEPREFIX="$build/wineprefix-screens"
+lumivar_wine_use "$build/wineprefix-screens"
 failed=0
 
 run_on_screen() {  # width height tag
-  local width=$1 height=$2 tag=$3 fd_file xvfb
-  fd_file=$(mktemp)
-  Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp >"$fd_file" 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 1 100); do [[ -s "$fd_file" ]] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$fd_file")"
-  rm -f "$fd_file"
+  local width=$1 height=$2 tag=$3
+  lumivar_screen_start "${width}x${height}x24"
   lumivar_wine_prepare_prefix
 
   local expected=800x600
@@ -34,12 +29,7 @@ run_on_screen() {  # width height tag
     printf '[Settings]\nLanguage=%s\nMinToTray=0\n' "$language" >"$folder/settings.ini"
     wine "$folder/T507CtrlDemo.exe" >/dev/null 2>&1 &
     local program=$!
-    window=
-    for _ in $(seq 1 150); do
-      window=$(xwininfo -root -tree 2>/dev/null | awk '/"Lumivar utility"/ {print $1; exit}')
-      [[ -n "$window" ]] && break
-      sleep 0.1
-    done
+    window=$(lumivar_wait_window "Lumivar utility" 150)
     shot="$shots/main-$language-$tag.png"
     if [[ -z "$window" ]]; then
       echo "FAILED: no main window ($language, $tag)"
@@ -71,8 +61,7 @@ run_on_screen() {  # width height tag
     fi
   fi
   wineserver -k >/dev/null 2>&1
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
+  lumivar_screen_stop
 }
 
 run_on_screen 1920 1080 normal

@@ -109,7 +109,7 @@ TEST_F(LumivarProgram, TraceLinesNameTheirSourceByItsPathInTheTree)
     ASSERT_NE(trace.find("CMD: ["), std::string::npos) << trace;
     size_t lines = 0;
     for (size_t at = 0; at < trace.size(); at = trace.find('\n', at) + 1) {
-        EXPECT_EQ(trace.compare(at, 26, "T507Ctrl/linux/CliSupport."), 0) << trace.substr(at, 80);
+        EXPECT_EQ(trace.compare(at, 15, "T507Ctrl/linux/"), 0) << trace.substr(at, 80);
         ++lines;
         if (trace.find('\n', at) == std::string::npos) break;
     }

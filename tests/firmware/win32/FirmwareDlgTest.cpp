@@ -174,7 +174,7 @@ protected:
     {
         ClockTicker ticker(clock, std::move(onTick));
         return RunFirmwareCommand(nullptr, manager, mainWindow, language,
-                                  [this](int32_t state) { linkStates.push_back(state); }, pauses, &prompts, fast);
+                                  [this](LinkState state) { linkStates.push_back(state); }, pauses, &prompts, fast);
     }
 
     // What the main window's connection step does afterwards: connect, restart a
@@ -214,7 +214,8 @@ protected:
     // and the connection was dropped and paused over.
     void ExpectHandedBack()
     {
-        EXPECT_EQ(linkStates, (std::vector<int32_t>{1, 0, 2}));
+        EXPECT_EQ(linkStates, (std::vector<LinkState>{LinkState::kFirmwareDialog, LinkState::kBetweenUpdateAndReconnect,
+                                                    LinkState::kReady}));
         EXPECT_EQ(Link().Window(), &mainWindow);
         EXPECT_EQ(manager.IsConnected(), 0);
         ASSERT_FALSE(pauses.Recorded().empty());
@@ -232,7 +233,7 @@ protected:
     DeviceManager manager{bus, pauses};
     ScriptedPrompts prompts;
     FirmwareDlgTimings fast{10, 30, 10};
-    std::vector<int32_t> linkStates;
+    std::vector<LinkState> linkStates;
 };
 
 // --- the whole update, in each language

@@ -38,7 +38,8 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         auto* self = reinterpret_cast<ReadingWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr && message >= kFanSpeedMessage && message <= kCpuTemperatureMessage) {
+        if (self != nullptr && message >= WindowReadingSender::kFanSpeedMessage &&
+            message <= WindowReadingSender::kCpuTemperatureMessage) {
             self->last[message] = static_cast<int32_t>(wParam);
             self->lastLParam[message] = lParam;
             return 0;
@@ -53,9 +54,9 @@ TEST(WindowReadingSender, DeliversTheValueInTheFirstParameter)
 {
     ReadingWindow window;
     WindowReadingSender sender;
-    sender.SendReading(window.Handle(), kGpuTemperatureMessage, -12);
-    EXPECT_EQ(window.last[kGpuTemperatureMessage], -12);
-    EXPECT_EQ(window.lastLParam[kGpuTemperatureMessage], 0);
+    sender.SendReading(window.Handle(), Reading::kGpuTemperature, -12);
+    EXPECT_EQ(window.last[WindowReadingSender::kGpuTemperatureMessage], -12);
+    EXPECT_EQ(window.lastLParam[WindowReadingSender::kGpuTemperatureMessage], 0);
 }
 
 TEST(WindowReadingSender, SensorThreadsReportToAWindowAndTheHostEndsWhileTheyAreSending)
@@ -80,9 +81,9 @@ TEST(WindowReadingSender, SensorThreadsReportToAWindowAndTheHostEndsWhileTheyAre
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         Sleep(1);
     }
-    EXPECT_EQ(window.last[kFanSpeedMessage], 1200);
-    EXPECT_EQ(window.last[kGpuTemperatureMessage], 44);
-    EXPECT_EQ(window.last[kCpuTemperatureMessage], 51);
+    EXPECT_EQ(window.last[WindowReadingSender::kFanSpeedMessage], 1200);
+    EXPECT_EQ(window.last[WindowReadingSender::kGpuTemperatureMessage], 44);
+    EXPECT_EQ(window.last[WindowReadingSender::kCpuTemperatureMessage], 51);
 
     // Unserved for a while, every thread ends up blocked sending its next reading to
     // this thread's window; ending the host must serve them rather than wait forever.

@@ -126,10 +126,9 @@ check "the program created its settings beside itself" test -f "$folder/settings
 
 # A running program holds its files: a silent installation over it gives up, with exit
 # code 3, and touches nothing (the uninstaller shares the same wait).
-main_window_shown() { xwininfo -root -tree 2>/dev/null | grep -q '"Lumivar utility"'; }
 wine "$folder/T507Ctrl.exe" >/dev/null 2>&1 &
 program=$!
-for _ in $(seq 1 200); do main_window_shown && break; sleep 0.1; done
+lumivar_wait_window "Lumivar utility" 200 >/dev/null
 touch -d '2001-01-01' "$folder/T507Ctrl.exe"
 wine "$setup" /S >/dev/null 2>&1
 check "installing while the program runs ends with exit code 3" test $? -eq 3

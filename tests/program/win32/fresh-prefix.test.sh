@@ -9,44 +9,27 @@ build=$1
 shots="$build/screenshots"
 mkdir -p "$shots"
 source "$(dirname "$0")/../../../scripts/wine-env"
-export WINEPREFIX="$build/wineprefix-fresh"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  wine wineboot --init >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  wineserver -w
-fi
+lumivar_wine_use "$build/wineprefix-fresh"
+lumivar_wine_prepare_prefix bare
 if wine reg query 'HKCU\Software\Wine\Fonts\Replacements' >/dev/null 2>&1; then
   echo "FAILED: $WINEPREFIX has font replacements"
   exit 1
 fi
 
-fd_file=$(mktemp)
-Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp >"$fd_file" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 1 100); do [[ -s "$fd_file" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$fd_file")"
-rm -f "$fd_file"
+lumivar_screen_start 1280x800x24
 folder=$(mktemp -d)
-trap 'wineserver -k >/dev/null 2>&1; kill $xvfb 2>/dev/null; rm -rf "$folder"' EXIT
+trap 'wineserver -k >/dev/null 2>&1; lumivar_screen_stop; rm -rf "$folder"' EXIT
 cp "$build/bin/T507Ctrl.exe" "$folder/"
 cp -r "$build/bin/res" "$folder/"
 
 failed=0
 wine "$folder/T507Ctrl.exe" >/dev/null 2>&1 &
-window=
-for _ in $(seq 1 200); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Lumivar utility"/ {print $1; exit}')
-  [[ -n "$window" ]] && break
-  sleep 0.1
-done
-if [[ -z "$window" ]]; then
+window=$(lumivar_wait_window "Lumivar utility" 200) || {
   echo "FAILED: no main window"
   exit 1
-fi
+}
 sleep 2   # connection attempt and paint
-if xwininfo -root -tree | grep -q '"Error"'; then
+if [[ -n "$(lumivar_find_window "Error")" ]]; then
   echo "FAILED: a message box came up"
   failed=1
 fi

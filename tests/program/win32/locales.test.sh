@@ -8,7 +8,7 @@ failed=0
 # A prefix of its own: Wine rewrites the prefix's font links for each new code page,
 # which would change the look of every later test's dialogs.
 source "$(dirname "$0")/../../../scripts/wine-env"
-export WINEPREFIX="$build/wineprefix-locales"
+lumivar_wine_use "$build/wineprefix-locales"
 lumivar_wine_prepare_prefix
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 for case in en_US.UTF-8:EN zh_CN.UTF-8:ZH zh_TW.UTF-8:EN de_DE.UTF-8:DE; do
