@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/win32/DeviceHandles.h"
 #include "base/win32/UniqueHandle.h"
 #include "lighting/LightingPanel.h"
 #include "lighting/SleepLighting.h"
@@ -147,4 +148,5 @@ private:
     // Woken while the lights slept: the reconnection after the burst brings them back.
     bool restorePending_ = false;
     UniquePowerNotify displayNotice_;
+    UniqueDeviceNotification hidNotice_;   // arrival and removal of HID interfaces
 };

@@ -94,7 +94,7 @@ TEST(Win32HidServices, TransportFailsCleanlyWithoutController)
     Win32HidServices hid;
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
     BrymoUsbDev transport(hid);
-    transport.Init(nullptr, table, 1);
+    transport.Init(table, 1);
     EXPECT_EQ(transport.CountPresent(), 0);
     EXPECT_EQ(table[0].present, 0);
     EXPECT_EQ(transport.Open(0), 0);
@@ -111,7 +111,7 @@ TEST(Win32HidServices, DeviceManagerReportsNoDevice)
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
     RecordingPauses pauses;
     DeviceManager manager(hid, pauses);
-    manager.Setup(nullptr, nullptr, table, 1);
+    manager.Setup(nullptr, table, 1);
     manager.RefreshNames();
     EXPECT_TRUE(manager.Names().empty());
     EXPECT_EQ(manager.Connect(0), 0);
