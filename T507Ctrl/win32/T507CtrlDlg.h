@@ -55,6 +55,7 @@ public:
     bool TrayIconShown() const { return trayShown_; }
     float DisplayScale() const { return displayScale_; }
     const SleepLighting& Sleep() const { return sleep_; }
+    bool WatchesHidInterfaces() const { return static_cast<bool>(hidNotice_); }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
