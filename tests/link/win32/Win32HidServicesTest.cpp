@@ -167,22 +167,21 @@ TEST(Win32HidServices, DeviceManagerReportsNoDevice)
     EXPECT_EQ(manager.Controller()->ReadDeviceInfo(), 0);
 }
 
-TEST(Win32HidServices, OpeningAMissingPathGivesTheSystemError)
+TEST(Win32HidServices, OpeningAMissingPathSaysWhy)
 {
     Win32HidServices hid;
-    uint32_t error = 0;
-    EXPECT_EQ(hid.Open(L"\\\\?\\hid#vid_04d9&pid_8008#0&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}", false, error),
+    HidResult result = HidResult::kOk;
+    EXPECT_EQ(hid.Open(L"\\\\?\\hid#vid_04d9&pid_8008#0&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}", false, result),
               HidServices::kNoHandle);
-    EXPECT_NE(error, 0u);
+    EXPECT_NE(result, HidResult::kOk);
     // Unknown handles are refused, not dereferenced.
-    uint16_t vendor = 0;
-    uint16_t product = 0;
-    EXPECT_FALSE(hid.Attributes(12345, vendor, product));
-    EXPECT_FALSE(hid.FlushInput(12345, error));
-    EXPECT_EQ(error, static_cast<uint32_t>(ERROR_INVALID_HANDLE));
+    HidInterfaceInfo info;
+    EXPECT_FALSE(hid.Describe(12345, info));
+    EXPECT_EQ(hid.FlushInput(12345), HidResult::kNotFound);
     size_t received = 0;
     uint8_t report[64] = {};
-    EXPECT_EQ(hid.ReadReport(12345, report, 64, 10, received), HidServices::Io::kFailed);
+    EXPECT_EQ(hid.ReadReport(12345, report, 64, 10, received), HidResult::kNotFound);
+    EXPECT_EQ(hid.WriteReport(12345, report, 64, 10), HidResult::kNotFound);
     hid.Close(12345);
 }
 
