@@ -52,7 +52,7 @@ std::string HidNarrowSerial(const std::wstring& serial)
 }
 
 HidServices::Handle HidOpenPath(HidServices& hid, const std::wstring& path, uint16_t vendor, uint16_t product,
-                                HidResult& result, bool exclusiveFirst)
+                                HidResult& result, bool exclusiveFirst, HidInterfaceInfo& opened)
 {
     HidServices::Handle handle = hid.Open(path, exclusiveFirst, result);
     if (handle == HidServices::kNoHandle && result == HidResult::kBusy) handle = hid.Open(path, false, result);
@@ -60,8 +60,7 @@ HidServices::Handle HidOpenPath(HidServices& hid, const std::wstring& path, uint
     result = HidResult::kOk;
 
     // The interface listed there may have been replaced by another device since.
-    HidInterfaceInfo now;
-    if (!hid.Describe(handle, now) || now.vendor != vendor || now.product != product) {
+    if (!hid.Describe(handle, opened) || opened.vendor != vendor || opened.product != product) {
         hid.Close(handle);
         result = HidResult::kNotFound;
         return HidServices::kNoHandle;
@@ -74,7 +73,8 @@ int HidCountInterfaces(HidServices& hid, uint16_t vendor, uint16_t product, int 
     int count = 0;
     for (const HidInterfaceInfo& each : hid.Enumerate(vendor, product)) {
         HidResult result = HidResult::kOk;
-        const HidServices::Handle handle = HidOpenPath(hid, each.path, vendor, product, result, false);
+        HidInterfaceInfo opened;
+        const HidServices::Handle handle = HidOpenPath(hid, each.path, vendor, product, result, false, opened);
         if (handle != HidServices::kNoHandle || result == HidResult::kBusy) ++count;
         if (handle != HidServices::kNoHandle) hid.Close(handle);
     }
@@ -94,12 +94,12 @@ int HidCountDevices(HidServices& hid, uint16_t vendor, uint16_t product, DeviceS
 
     for (const HidInterfaceInfo& each : hid.Enumerate(vendor, product)) {
         HidResult result = HidResult::kOk;
-        const HidServices::Handle handle = HidOpenPath(hid, each.path, vendor, product, result, false);
+        HidInterfaceInfo opened;
+        const HidServices::Handle handle = HidOpenPath(hid, each.path, vendor, product, result, false, opened);
         if (handle == HidServices::kNoHandle) continue;
         // A serial string the device does not give is taken as none: such a
         // controller is still there, and its interfaces fold together below.
-        HidInterfaceInfo now;
-        const std::string serial = hid.Describe(handle, now) ? HidNarrowSerial(now.serial) : std::string();
+        const std::string serial = HidNarrowSerial(opened.serial);
         last = serial;
         const bool known = std::find(collected.begin(), collected.end(), serial) != collected.end();
         if (serial.empty() && anyCollected && known) {
@@ -142,16 +142,16 @@ HidStatus HidOpen(HidServices& hid, HidDevice& device, uint16_t vendor, uint16_t
 
     for (const HidInterfaceInfo& each : hid.Enumerate(vendor, product)) {
         HidResult result = HidResult::kOk;
-        const HidServices::Handle handle = HidOpenPath(hid, each.path, vendor, product, result, interfaceCount == 1);
+        HidInterfaceInfo opened;
+        const HidServices::Handle handle =
+            HidOpenPath(hid, each.path, vendor, product, result, interfaceCount == 1, opened);
         if (handle == HidServices::kNoHandle && result == HidResult::kBusy) return kHidBusy;
         if (handle == HidServices::kNoHandle) continue;
 
-        HidInterfaceInfo now;
-        const bool described = hid.Describe(handle, now);
-        const uint16_t inputLength = now.inputReportLength;
-        const uint16_t outputLength = now.outputReportLength;
-        if (!described || inputLength != kControllerReportLength || outputLength != kControllerReportLength ||
-            HidNarrowSerial(now.serial) != wanted || matches++ != instance) {
+        const uint16_t inputLength = opened.inputReportLength;
+        const uint16_t outputLength = opened.outputReportLength;
+        if (inputLength != kControllerReportLength || outputLength != kControllerReportLength ||
+            HidNarrowSerial(opened.serial) != wanted || matches++ != instance) {
             hid.Close(handle);
             continue;
         }

@@ -62,9 +62,10 @@ std::recursive_mutex& HidDeviceLock();
 std::string HidNarrowSerial(const std::wstring& serial);
 
 // An open handle on the interface at path when it is still a device of vendor and
-// product, else kNoHandle; result tells why an open failed (kBusy: held exclusively).
+// product, with what it says of itself in `opened`; else kNoHandle, and result tells
+// why (kBusy: held exclusively).
 HidServices::Handle HidOpenPath(HidServices& hid, const std::wstring& path, uint16_t vendor, uint16_t product,
-                                HidResult& result, bool exclusiveFirst);
+                                HidResult& result, bool exclusiveFirst, HidInterfaceInfo& opened);
 int HidCountInterfaces(HidServices& hid, uint16_t vendor, uint16_t product, int divisor);
 int HidCountDevices(HidServices& hid, uint16_t vendor, uint16_t product, DeviceSerial* slots, int slotCount);
 HidStatus HidOpen(HidServices& hid, HidDevice& device, uint16_t vendor, uint16_t product, uint32_t instance,

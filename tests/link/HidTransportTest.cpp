@@ -368,7 +368,8 @@ TEST(TransportCounting, InterfaceThatIsAnotherDeviceWhenOpenedIsNotTaken)
     info.inputReportLength = info.outputReportLength = 64;
     hid.interfaces.push_back(info);
     HidResult result = HidResult::kOk;
-    EXPECT_EQ(HidOpenPath(hid, L"if0", 0x04D9, 0x8008, result, false), HidServices::kNoHandle);
+    HidInterfaceInfo opened;
+    EXPECT_EQ(HidOpenPath(hid, L"if0", 0x04D9, 0x8008, result, false, opened), HidServices::kNoHandle);
     EXPECT_EQ(HidCountInterfaces(hid, 0x04D9, 0x8008, 1), 0);
     DeviceSerial slots[1];
     EXPECT_EQ(HidCountDevices(hid, 0x04D9, 0x8008, slots, 1), 0);
