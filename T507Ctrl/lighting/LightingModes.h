@@ -10,6 +10,7 @@
 
 inline constexpr int kModeCount = 7;          // STATIC, BREATHE, FADE, CYCLE, WINK, SLIDE, RAINBOW
 inline constexpr int kModeStatic = 0;
+inline constexpr int kLevelCount = 8;         // brightness levels 1..8 (0: none shown)
 inline constexpr int kPresetCount = 8;        // plate pictures 1..8
 inline constexpr int kPictureOn = 0;          // light on, no preset highlighted
 inline constexpr int kPictureOff = 9;

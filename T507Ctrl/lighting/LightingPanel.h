@@ -3,8 +3,7 @@
 #include "base/Pauses.h"
 #include "base/SettingsStore.h"
 #include "lighting/Color.h"
-#include "lighting/FullBrightnessColors.h"
-#include "lighting/LightingModes.h"
+#include "lighting/LightingSession.h"
 #include "lighting/PanelControls.h"
 #include "link/HandleConfig.h"
 #include "link/LinkState.h"
@@ -12,113 +11,79 @@
 #include <cstdint>
 #include <vector>
 
-class ControllerLink;
 class DeviceManager;
 
-// The lighting panel of the main window: its copy of every location's record, the
-// user's actions on it, the apply step that sends the pending changes to the
-// controller with the pacing the controller needs, the connection sequence, and the
-// reset to the factory look. Runs on the user-interface thread.
-class LightingPanel {
+// The lighting panel of the main window: shows its lighting session on the panel's
+// controls and hands the clicks on them to the session. Runs on the user-interface
+// thread.
+class LightingPanel final : private LightingView {
 public:
-    static constexpr uint32_t kStepPauseMs = 200;
-    static constexpr uint32_t kSwitchPauseMs = 100;
+    static constexpr uint32_t kStepPauseMs = LightingSession::kStepPauseMs;
+    static constexpr uint32_t kSwitchPauseMs = LightingSession::kSwitchPauseMs;
     static constexpr int32_t kLinkReady = ::kLinkReady;
     static constexpr int32_t kLinkNoDevice = ::kLinkNoDevice;
 
     LightingPanel(DeviceManager& devices, SettingsStore& settings, Pauses& pauses, PanelHost& host);
+    // The session tells this panel what changed: a copy would never be told.
+    LightingPanel(const LightingPanel&) = delete;
+    LightingPanel& operator=(const LightingPanel&) = delete;
+
+    LightingSession& Session() { return session_; }
 
     // The controls of the current layout (rebuilt by every layout).
     void SetControls(const PanelControls& controls) { controls_ = controls; }
 
     // Connects when the link is ready, reads the controller and shows it; without a
-    // controller the link state becomes "no device". Shows the status text unless ready.
-    // A controller left in its upgrade code is restarted into its firmware, unless an
-    // update is known to have been cut short, and only once until it is seen running
-    // again; one that stays there or comes back there (its firmware was erased) is
-    // shown as needing an update, with the link ready for it. The reading has a time
-    // limit; a controller that overruns it counts as not answering.
+    // controller the link state becomes "no device". Shows the status text unless ready,
+    // and in its place that an update is needed for a controller that runs only its
+    // boot loader (the link stays ready for the update).
     void ConnectAndRead(int32_t& linkState);
-    // The connection step in two halves, for a caller that looks at what was read before
-    // anything is sent that changes the controller: ReadController connects and reads
-    // (true when a running controller was read and FinishConnection is to follow);
-    // FinishConnection sets a new controller up, locks 2D mode and shows the records.
-    bool ReadController(int32_t& linkState);
-    void FinishConnection();
-    // The last connection step read the version and the tables whole.
-    bool StateRead() const { return stateRead_; }
-    // The last connection step restarted the controller out of its upgrade code, and it
-    // has not been seen running since.
-    bool RestartSent() const { return restartSent_; }
-    // An update began writing the controller and did not end with the controller
-    // running its firmware: a restart would only bring back its boot loader.
-    void SetUpdateIncomplete(bool incomplete) { updateIncomplete_ = incomplete; }
-    bool UpdateNeeded() const { return updateNeeded_; }
-    // The last connection ran out of time: the controller is shown as not found.
-    bool Unanswered() const { return unanswered_; }
+    bool RestartSent() const { return session_.RestartSent(); }
+    void SetUpdateIncomplete(bool incomplete) { session_.SetUpdateIncomplete(incomplete); }
+    bool UpdateNeeded() const { return session_.UpdateNeeded(); }
+    bool Unanswered() const { return session_.Unanswered(); }
     // Shows the link's copy of the records.
-    void Refresh();
+    void Refresh() { session_.Reload(); }
 
     // --- user actions ---
     void SelectMode(int32_t mode);
-    void SelectLocation(uint8_t location);
+    void SelectLocation(uint8_t location) { session_.Select(location); }
     void SwitchAll(bool on);
     void SwitchSelected(bool on);
     void LevelPicked();
     void ColorPicked(ChannelBytes color);
     void PlateClicked();
-    // A colour chosen at full brightness (a preset, or a colour named outside the
-    // window): stored as it is and sent at the selected location's level.
+    // A colour chosen at full brightness: stored as it is and sent at the selected
+    // location's level.
     void FullColorChosen(ChannelBytes fullColor);
-    // Sends the pending changes in the order they came, then refreshes.
+    // Sends the pending changes in the order they came, then shows what the controller took.
     void Apply();
     // Both locations lit, static blue at full brightness; the stored colours follow.
-    // The result of the last command (0 without a controller or when a command failed).
-    int32_t ResetToDefault();
+    int32_t ResetToDefault() { return session_.ResetToDefault(); }
 
-    uint8_t SelectedLocation() const { return selected_; }
-    // The selected location's brightness byte / 255: the value the custom colour
-    // dialog picks at. 0 while no location is selected.
-    double SelectedBrightness() const;
-    const std::vector<HandleConfig>& Configurations() const { return configurations_; }
-    const std::vector<uint32_t>& FullColors() const { return fullColors_; }
-    const PendingChanges& Pending() const { return pending_; }
+    uint8_t SelectedLocation() const { return session_.Selected(); }
+    // The value the custom colour dialog picks at.
+    double SelectedBrightness() const { return session_.SelectedBrightness(); }
+    const std::vector<HandleConfig>& Configurations() const { return session_.Records(); }
+    const std::vector<uint32_t>& FullColors() const { return session_.FullColors(); }
+    const PendingChanges& Pending() const { return session_.Pending(); }
 
 private:
-    ControllerLink* Link() const;
-    HandleConfig* SelectedRecord();
+    // LightingView
+    void Reloaded() override;
+    void LocationSelected(uint8_t location) override;
+
     int32_t LevelOf(uint8_t location) const;
-    void AddChange(ChangeKind kind);
+    void ShareShownLevel();
+    void Changed(bool pending);
     void ApplyModeRuleToPlate(int32_t mode);
     void ShowVersion();
     void ShowModeButtons(int32_t selectedMode);
     void SetToggleStates(PanelButton* selected, PanelButton* other);
-    void LoadFullColors();
-    uint32_t FullColorOf(uint8_t location);
-    void StoreFullColor(uint8_t location, uint32_t colorWord);
+    void ShowEditable();
+    void ShowLocked();
 
-    void RunStep(ChangeKind kind);
-    void SendOnOff();
-    void SendBrightness();
-    void SendMode();
-    void SendColor();
-    int32_t ResetLocation(ControllerLink& link, uint16_t location);
-
-    DeviceManager& devices_;
-    FullBrightnessColors fullBrightness_;
-    Pauses& pauses_;
+    LightingSession session_;
     PanelHost& host_;
-    bool updateIncomplete_ = false;
-    bool updateNeeded_ = false;
-    bool restartSent_ = false;
-    bool versionRead_ = false;
-    bool stateRead_ = false;
-    bool tablesReported_ = false;
-    bool unanswered_ = false;
     PanelControls controls_;
-
-    std::vector<HandleConfig> configurations_;
-    std::vector<uint32_t> fullColors_;
-    uint8_t selected_ = kNoLocation;
-    PendingChanges pending_;
 };

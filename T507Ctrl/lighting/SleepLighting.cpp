@@ -1,6 +1,6 @@
 #include "lighting/SleepLighting.h"
 
-#include "lighting/LightingPanel.h"
+#include "lighting/LightingSession.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceManager.h"
 
@@ -24,8 +24,8 @@ bool AllOn(const std::vector<HandleConfig>& records)
 
 }  // namespace
 
-SleepLighting::SleepLighting(LightingPanel& panel, DeviceManager& devices, Pauses& pauses)
-    : panel_(panel), devices_(devices), pauses_(pauses)
+SleepLighting::SleepLighting(LightingSession& session, DeviceManager& devices, Pauses& pauses)
+    : session_(session), devices_(devices), pauses_(pauses)
 {
 }
 
@@ -39,18 +39,18 @@ bool SleepLighting::SameLook(const HandleConfig& a, const HandleConfig& b)
 bool SleepLighting::ControllerReady() const
 {
     // A boot loader takes no lighting commands.
-    return devices_.IsConnected() != 0 && devices_.Controller() != nullptr && !panel_.UpdateNeeded();
+    return devices_.IsConnected() != 0 && devices_.Controller() != nullptr && !session_.UpdateNeeded();
 }
 
 bool SleepLighting::LightsOut()
 {
     if (Asleep()) return true;
     if (!ControllerReady()) return false;
-    panel_.Apply();   // a change still waiting belongs to what the owner chose
-    remembered_ = panel_.Configurations();
+    session_.Apply();   // a change still waiting belongs to what the owner chose
+    remembered_ = session_.Records();
     if (!AnyOn(*remembered_)) return true;
-    panel_.SwitchAll(false);
-    panel_.Apply();
+    session_.SwitchAll(false);
+    session_.Apply();
     return true;
 }
 
@@ -58,8 +58,8 @@ bool SleepLighting::Restore()
 {
     if (!Asleep()) return true;
     if (!ControllerReady()) return false;
-    panel_.Refresh();   // the controller's records as the link holds them now
-    const std::vector<HandleConfig> now = panel_.Configurations();
+    session_.Reload();   // the controller's records as the link holds them now
+    const std::vector<HandleConfig> now = session_.Records();
     const std::vector<HandleConfig> saved = *remembered_;
     bool taken = now.size() >= saved.size();
     for (size_t i = 0; i < std::min(saved.size(), now.size()) && taken; ++i) {
@@ -67,13 +67,13 @@ bool SleepLighting::Restore()
         if (saved[i].On()) taken = RestoreLocation(location, saved[i]);
         else if (now[i].On()) taken = SwitchOff(location);   // lit while asleep: dark as the owner left it
     }
-    pauses_.Sleep(LightingPanel::kStepPauseMs);
+    pauses_.Sleep(LightingSession::kStepPauseMs);
     taken = taken && Matches(saved);
     // Shown as the owner left it: with every light on, the first location selected.
     if (!saved.empty() && AllOn(saved)) {
-        panel_.SelectLocation(0);
+        session_.Select(0);
     } else {
-        panel_.Refresh();
+        session_.Reload();
     }
     if (!taken) return false;
     remembered_.reset();
@@ -85,7 +85,7 @@ bool SleepLighting::SwitchOff(uint16_t location)
     ControllerLink& link = *devices_.Controller();
     for (int repeat = 0; repeat < 2; ++repeat) {
         if (link.SetOnOff(location, false) == 0) return false;
-        pauses_.Sleep(LightingPanel::kSwitchPauseMs);
+        pauses_.Sleep(LightingSession::kSwitchPauseMs);
     }
     return true;
 }
@@ -114,12 +114,12 @@ bool SleepLighting::RestoreLocation(uint16_t location, const HandleConfig& saved
                            saved.brightness, false, false) == 0) {
             return false;
         }
-        pauses_.Sleep(LightingPanel::kStepPauseMs);
+        pauses_.Sleep(LightingSession::kStepPauseMs);
     }
     for (int repeat = 0; repeat < 2; ++repeat) {
         if (link.SetOnOff(location, true) == 0) return false;
-        pauses_.Sleep(LightingPanel::kSwitchPauseMs);
+        pauses_.Sleep(LightingSession::kSwitchPauseMs);
     }
-    pauses_.Sleep(LightingPanel::kSwitchPauseMs);
+    pauses_.Sleep(LightingSession::kSwitchPauseMs);
     return link.SetColor(location, saved.red, saved.green, saved.blue, true) != 0;
 }

@@ -7,14 +7,14 @@
 #include <vector>
 
 class DeviceManager;
-class LightingPanel;
+class LightingSession;
 
 // Lights that sleep with the PC: what the controller shows is remembered and every
-// light switched off with the panel's all-off; afterwards exactly that comes back.
-// A location the owner had switched off is never lit. Runs on the thread of the panel.
+// light switched off with the session's all-off; afterwards exactly that comes back.
+// A location the owner had switched off is never lit. Runs on the thread of the session.
 class SleepLighting {
 public:
-    SleepLighting(LightingPanel& panel, DeviceManager& devices, Pauses& pauses);
+    SleepLighting(LightingSession& session, DeviceManager& devices, Pauses& pauses);
 
     // Remembers what is lit and switches everything off. While already asleep (a second
     // notice of a burst, a sleep during a restore that has not run yet) the first memory
@@ -43,7 +43,7 @@ private:
     bool SwitchOff(uint16_t location);
     bool Matches(const std::vector<HandleConfig>& saved) const;
 
-    LightingPanel& panel_;
+    LightingSession& session_;
     DeviceManager& devices_;
     Pauses& pauses_;
     std::optional<std::vector<HandleConfig>> remembered_;

@@ -4,7 +4,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "lighting/FullBrightnessColors.h"
 #include "lighting/LightingModes.h"
-#include "lighting/LightingPanel.h"
+#include "lighting/LightingSession.h"
 #include "lighting/SleepLighting.h"
 #include "lighting/SleepMemory.h"
 #include "link/ConnectionStep.h"
@@ -13,7 +13,6 @@
 #include "link/HidRaw.h"
 #include "linux/CliSupport.h"
 #include "linux/CliVocabulary.h"
-#include "linux/HeadlessPanel.h"
 #include "linux/HidrawDescription.h"
 #include "linux/IniFileSettingsStore.h"
 #include "linux/Utf8.h"
@@ -103,24 +102,22 @@ void PrintLocations(std::ostream& out, const std::vector<HandleConfig>& records)
     for (size_t i = 0; i < records.size(); ++i) {
         const HandleConfig& r = records[i];
         out << "Location " << i << " (" << LocationName(static_cast<int>(i)) << "): " << (r.On() ? "on" : "off")
-            << ", " << ModeName(r.mode) << ", level " << LevelForBrightness(r.brightness, HeadlessLevel::kLevels)
+            << ", " << ModeName(r.mode) << ", level " << LevelForBrightness(r.brightness, kLevelCount)
             << ", colour " << ColorWithName(RecordColor(r)) << '\n';
     }
 }
 
-// The lighting controller as the window holds it: device manager, link, panel.
+// The lighting controller as the window holds it: device manager, link, lighting session.
 class ControllerSession {
 public:
     explicit ControllerSession(CliContext& context)
-        : context_(context), manager_(context.hid, context.pauses), panel_(manager_, context.settings, context.pauses, host_)
+        : context_(context), manager_(context.hid, context.pauses), lights_(manager_, context.settings, context.pauses)
     {
         manager_.Setup(&window_, table_, 1);
-        panel_.SetControls(controls_.Controls());
     }
 
     DeviceManager& Manager() { return manager_; }
-    LightingPanel& Panel() { return panel_; }
-    HeadlessControls& Controls() { return controls_; }
+    LightingSession& Lights() { return lights_; }
     ControllerLink& Link() { return *manager_.Controller(); }
 
     // Connects and reads the controller as the window does when it opens, up to what
@@ -132,39 +129,38 @@ public:
     // and those commands refuse it.
     int ReadLikeWindow(bool forUpdate = false)
     {
+        using Reading = LightingSession::Reading;
         manager_.RefreshNames();
-        panel_.SetUpdateIncomplete(forUpdate);
-        int32_t linkState = LightingPanel::kLinkReady;
-        panel_.ReadController(linkState);
-        for (int32_t tries = 0; linkState != LightingPanel::kLinkReady && panel_.RestartSent() &&
+        lights_.SetUpdateIncomplete(forUpdate);
+        Reading reading = lights_.ReadController(true);
+        for (int32_t tries = 0; reading == Reading::kNoController && lights_.RestartSent() &&
                                 tries < context_.waits.reconnectTries;
              ++tries) {
             context_.pauses.Sleep(context_.waits.reconnectPeriodMs);
             manager_.RefreshNames();
-            linkState = LightingPanel::kLinkReady;
-            panel_.ReadController(linkState);
+            reading = lights_.ReadController(true);
         }
-        if (panel_.Unanswered()) return NoAnswer();
-        if (linkState != LightingPanel::kLinkReady) {
-            if (!panel_.RestartSent()) return Diagnose();
+        if (lights_.Unanswered()) return NoAnswer();
+        if (reading == Reading::kNoController) {
+            if (!lights_.RestartSent()) return Diagnose();
             context_.err << "lumivar: the lighting controller did not come back from the restart out of its "
                             "upgrade code\n";
             return kExitFailed;
         }
         if (!Link().Info().IsValid()) return NoAnswer();
-        if (panel_.UpdateNeeded()) {
+        if (lights_.UpdateNeeded()) {
             if (forUpdate) return kExitOk;
             context_.err << "lumivar: the controller runs only its boot loader: a firmware update is needed "
                             "(lumivar firmware FILE)\n";
             return kExitFailed;
         }
-        if (!forUpdate && !panel_.StateRead()) return Untrusted();
+        if (!forUpdate && !lights_.StateRead()) return Untrusted();
         return kExitOk;
     }
 
     void FinishLikeWindow()
     {
-        if (!panel_.UpdateNeeded()) panel_.FinishConnection();
+        if (!lights_.UpdateNeeded()) lights_.FinishConnection();
     }
 
     int ConnectLikeWindow(bool forUpdate = false)
@@ -274,9 +270,7 @@ private:
     DeviceEntry table_[1] = {{kControllerVendorId, kControllerProductId, 0}};
     CallingThreadRequestWindow window_;
     DeviceManager manager_;
-    HeadlessHost host_;
-    HeadlessControls controls_;
-    LightingPanel panel_;
+    LightingSession lights_;
 };
 
 // ---------------------------------------------------------------------------
@@ -310,7 +304,7 @@ int RunStatus(const CommandLine& line, CliContext& context)
             json << (i == 0 ? "" : ",") << "{\"index\":" << i << ",\"name\":" << JsonString(LocationName(static_cast<int>(i)))
                  << ",\"on\":" << (r.On() ? "true" : "false") << ",\"mode\":" << JsonString(ModeName(r.mode))
                  << ",\"modeCode\":" << int{r.mode}
-                 << ",\"level\":" << LevelForBrightness(r.brightness, HeadlessLevel::kLevels)
+                 << ",\"level\":" << LevelForBrightness(r.brightness, kLevelCount)
                  << ",\"brightness\":" << int{r.brightness} << ",\"color\":" << JsonString(FormatColor(RecordColor(r)))
                  << ",\"storedColor\":" << (stored ? JsonString(FormatColor(*stored)) : "null") << "}";
         }
@@ -333,7 +327,7 @@ int RunSet(const SetRequest& set, CliContext& context)
     ControllerSession session(context);
     // Everything is checked against what the controller holds before anything is sent.
     if (const int result = session.ReadLikeWindow(); result != kExitOk) return result;
-    LightingPanel& panel = session.Panel();
+    LightingSession& lights = session.Lights();
     const std::vector<HandleConfig> before = session.Records();
     const size_t count = std::min<size_t>(before.size(), 2);
     if (set.location >= 0 && static_cast<size_t>(set.location) >= count) {
@@ -375,35 +369,34 @@ int RunSet(const SetRequest& set, CliContext& context)
 
     if (set.on) {
         if (set.location < 0) {
-            panel.SwitchAll(*set.on);
+            lights.SwitchAll(*set.on);
         } else {
-            panel.SelectLocation(static_cast<uint8_t>(set.location));
-            panel.SwitchSelected(*set.on);
+            lights.Select(static_cast<uint8_t>(set.location));
+            lights.SwitchSelected(*set.on);
         }
-        panel.Apply();
+        lights.Apply();
     }
     if (changesLook) {
-        // One action at a time, each applied as the window's timer does after a click.
+        // One change at a time, each applied as the window's timer does after a click.
         for (uint8_t location : targets) {
-            panel.SelectLocation(location);
+            lights.Select(location);
             if (set.level) {
-                session.Controls().levels[location].SetLevel(*set.level);
-                panel.LevelPicked();
-                panel.Apply();
+                lights.PickLevel(*set.level);
+                lights.Apply();
             }
             if (set.mode) {
-                panel.SelectMode(*set.mode);
-                panel.Apply();
+                lights.PickMode(*set.mode);
+                lights.Apply();
             }
             if (set.color) {
-                panel.FullColorChosen(*set.color);
-                panel.Apply();
+                lights.PickFullColor(*set.color);
+                lights.Apply();
             }
         }
     }
 
-    // The panel now shows the link's copy, which follows only what the controller took.
-    const std::vector<HandleConfig>& now = panel.Configurations();
+    // The session now holds the link's copy, which follows only what the controller took.
+    const std::vector<HandleConfig>& now = lights.Records();
     bool taken = now.size() == before.size();
     for (uint8_t location : targets) {
         if (!taken) break;
@@ -411,7 +404,7 @@ int RunSet(const SetRequest& set, CliContext& context)
         if (set.on && r.On() != *set.on) taken = false;
         if (set.mode && r.mode != *set.mode) taken = false;
         if (set.level && r.brightness != BrightnessForLevel(*set.level)) taken = false;
-        if (set.color && RecordColor(r) != ScaleToLevel(*set.color, LevelForBrightness(r.brightness, HeadlessLevel::kLevels))) {
+        if (set.color && RecordColor(r) != ScaleToLevel(*set.color, LevelForBrightness(r.brightness, kLevelCount))) {
             taken = false;
         }
     }
@@ -427,11 +420,11 @@ int RunReset(CliContext& context)
 {
     ControllerSession session(context);
     if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
-    if (session.Panel().ResetToDefault() == 0) {
+    if (session.Lights().ResetToDefault() == 0) {
         context.err << "lumivar: the controller did not take the defaults\n";
         return kExitFailed;
     }
-    PrintLocations(context.out, session.Panel().Configurations());
+    PrintLocations(context.out, session.Lights().Records());
     return kExitOk;
 }
 
@@ -439,25 +432,17 @@ int RunApplySaved(CliContext& context)
 {
     ControllerSession session(context);
     if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;
-    LightingPanel& panel = session.Panel();
-    const size_t count = std::min<size_t>(panel.Configurations().size(), 2);
-    if (!AllOn(panel.Configurations())) {
+    LightingSession& lights = session.Lights();
+    if (!lights.AllOn()) {
         context.out << "The lights are off: nothing to restore.\n";
         return kExitOk;
     }
-    bool taken = true;
-    for (size_t i = 0; i < count; ++i) {
-        const auto location = static_cast<uint8_t>(i);
-        panel.SelectLocation(location);   // loads the stored colours, deriving missing ones
-        const std::vector<uint32_t>& stored = panel.FullColors();
-        if (location >= stored.size()) continue;
-        const ChannelBytes color = ColorWordBytes(stored[location]);
-        panel.FullColorChosen(color);
-        panel.Apply();
-        const HandleConfig& r = panel.Configurations()[location];
-        taken = taken && RecordColor(r) == ScaleToLevel(color, LevelForBrightness(r.brightness, HeadlessLevel::kLevels));
-        context.out << "Location " << i << " (" << LocationName(static_cast<int>(i)) << "): " << ColorWithName(color)
-                    << '\n';
+    const size_t count = std::min<size_t>(lights.Records().size(), 2);
+    const bool taken = lights.ApplyStoredColors();
+    const std::vector<uint32_t>& stored = lights.FullColors();
+    for (size_t i = 0; i < std::min(count, stored.size()); ++i) {
+        context.out << "Location " << i << " (" << LocationName(static_cast<int>(i))
+                    << "): " << ColorWithName(ColorWordBytes(stored[i])) << '\n';
     }
     if (!taken) {
         context.err << "lumivar: the controller did not take every colour\n";
@@ -483,13 +468,13 @@ int RunSuspend(CliContext& context)
             return kExitFailed;
         }
     }
-    LightingPanel& panel = session.Panel();
-    const std::vector<HandleConfig> before = panel.Configurations();
+    LightingSession& lights = session.Lights();
+    const std::vector<HandleConfig> before = lights.Records();
     if (std::any_of(before.begin(), before.end(), [](const HandleConfig& r) { return r.On(); })) {
-        panel.SwitchAll(false);
-        panel.Apply();
+        lights.SwitchAll(false);
+        lights.Apply();
     }
-    const std::vector<HandleConfig>& now = panel.Configurations();
+    const std::vector<HandleConfig>& now = lights.Records();
     PrintLocations(context.out, now);
     if (now.size() != before.size() ||
         std::any_of(now.begin(), now.end(), [](const HandleConfig& r) { return r.On(); })) {
@@ -519,7 +504,7 @@ int RunResume(CliContext& context)
     ControllerSession session(context);
     session.WaitForController(kResumeTries, context.waits.reconnectPeriodMs);
     if (const int result = session.ConnectLikeWindow(); result != kExitOk) return result;   // memory kept
-    SleepLighting sleep(session.Panel(), session.Manager(), context.pauses);
+    SleepLighting sleep(session.Lights(), session.Manager(), context.pauses);
     sleep.Remember(*remembered);
     const bool restored = sleep.Restore();
     const std::vector<HandleConfig> now = session.Records();
@@ -670,9 +655,10 @@ int RunFirmware(const CommandLine& line, CliContext& context)
     context.pauses.Sleep(kAfterUpdateMs);
     for (int32_t tries = 0; tries < context.waits.reconnectTries; ++tries) {
         manager.RefreshNames();
-        int32_t linkState = LightingPanel::kLinkReady;
-        session.Panel().ConnectAndRead(linkState);
-        if (linkState == LightingPanel::kLinkReady && link.Info().IsValid() && !link.Info().InUpgradeMode()) {
+        const LightingSession::Reading reading = session.Lights().ReadController(true);
+        if (reading == LightingSession::Reading::kRunning) session.Lights().FinishConnection();
+        if (reading != LightingSession::Reading::kNoController && link.Info().IsValid() &&
+            !link.Info().InUpgradeMode()) {
             context.out << "Controller: firmware V " << PrintableText(link.Info().VersionText()) << '\n';
             return kExitOk;
         }

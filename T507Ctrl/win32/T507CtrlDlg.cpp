@@ -70,7 +70,7 @@ CT507CtrlDlg::CT507CtrlDlg(AppState& app, Hardware& hardware, SettingsStore& set
       gpuGraph_([this] { return ScreenOf(app_); }),
       cpuGraph_([this] { return ScreenOf(app_); }),
       panel_(devices_, settings, hardware.pauses, *this),
-      sleep_(panel_, devices_, hardware.pauses)
+      sleep_(panel_.Session(), devices_, hardware.pauses)
 {
 }
 

@@ -25,7 +25,7 @@ protected:
         return out;
     }
 
-    SleepLighting sleep{panel, manager, pauses};
+    SleepLighting sleep{panel.Session(), manager, pauses};
 };
 
 TEST_F(SleepLightingTest, AllOffAtSleepAndExactlyWhatWasLitAfterwards)
