@@ -1,16 +1,15 @@
 #include "demo/WatchedHidServices.h"
 
-HidServices::Handle WatchedHidServices::Open(const std::wstring& path, bool exclusive, uint32_t& error)
+HidServices::Handle WatchedHidServices::Open(const std::wstring& path, bool exclusive, HidResult& result)
 {
-    const Handle handle = ForwardingHidServices::Open(path, exclusive, error);
+    const Handle handle = ForwardingHidServices::Open(path, exclusive, result);
     Tell();
     return handle;
 }
 
-HidServices::Io WatchedHidServices::WriteReport(Handle handle, const uint8_t* report, size_t length,
-                                                uint32_t timeoutMs)
+HidResult WatchedHidServices::WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs)
 {
-    const Io result = ForwardingHidServices::WriteReport(handle, report, length, timeoutMs);
+    const HidResult result = ForwardingHidServices::WriteReport(handle, report, length, timeoutMs);
     Tell();
     return result;
 }

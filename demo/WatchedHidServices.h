@@ -14,8 +14,8 @@ public:
     // Called on the thread that did the I/O, after it; set before the services are shared.
     void SetWatcher(std::function<void()> watcher) { watcher_ = std::move(watcher); }
 
-    Handle Open(const std::wstring& path, bool exclusive, uint32_t& error) override;
-    Io WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override;
+    Handle Open(const std::wstring& path, bool exclusive, HidResult& result) override;
+    HidResult WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override;
     void Close(Handle handle) override;
 
 private:

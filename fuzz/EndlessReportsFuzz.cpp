@@ -36,36 +36,28 @@ public:
 
     uint64_t Reads() const { return reads_; }
 
-    bool InterfacePath(uint32_t memberIndex, std::wstring& path) override
+    std::vector<HidInterfaceInfo> Enumerate(uint16_t, uint16_t) override
     {
-        if (memberIndex != 0) return false;
-        path = L"\\\\?\\hid#vid_04d9&pid_8008#endless";
-        return true;
+        HidInterfaceInfo info;
+        info.path = L"endless";
+        info.vendor = 0x04D9;
+        info.product = 0x8008;
+        info.inputReportLength = info.outputReportLength = 64;
+        return {info};
     }
-    Handle Open(const std::wstring&, bool, uint32_t& error) override
+    Handle Open(const std::wstring&, bool, HidResult& result) override
     {
-        error = 0;
+        result = HidResult::kOk;
         return kHandle;
     }
-    bool Attributes(Handle, uint16_t& vendor, uint16_t& product) override
+    bool Describe(Handle, HidInterfaceInfo& info) override
     {
-        vendor = 0x04D9;
-        product = 0x8008;
-        return true;
-    }
-    bool SerialNumber(Handle, std::wstring& serial) override
-    {
-        serial.clear();
-        return true;
-    }
-    bool ReportLengths(Handle, uint16_t& inputLength, uint16_t& outputLength) override
-    {
-        inputLength = outputLength = 64;
+        info = Enumerate(0, 0).front();
         return true;
     }
     void SetInputBufferCount(Handle, uint32_t) override {}
-    bool FlushInput(Handle, uint32_t&) override { return true; }
-    Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override
+    HidResult FlushInput(Handle) override { return HidResult::kOk; }
+    HidResult ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override
     {
         FUZZ_CHECK(handle == kHandle && report != nullptr);
         ++reads_;
@@ -73,18 +65,16 @@ public:
         if (next.delayMs > timeoutMs) {   // not within this wait: it comes in the next one
             now_ += timeoutMs;
             received = 0;
-            return Io::kTimedOut;
+            return HidResult::kTimedOut;
         }
         ++next_;
         now_ += next.delayMs;
         received = std::min(length, next.bytes.size());
         if (received != 0) std::memcpy(report, next.bytes.data(), received);
-        return Io::kDone;
+        return HidResult::kOk;
     }
-    Io WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return Io::kDone; }
+    HidResult WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return HidResult::kOk; }
     void Close(Handle) override {}
-    uintptr_t WatchInterfaces(void*) override { return 0; }
-    void StopWatching(uintptr_t) override {}
     uint64_t NowMs() override { return now_; }
 
 private:
@@ -126,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EndlessHid hid(pattern);
         DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
         BrymoUsbDev transport(hid);
-        transport.Init(nullptr, table, 1);
+        transport.Init(table, 1);
         FUZZ_CHECK(transport.CountPresent() == 1 && transport.Open(0) == 1);
         std::vector<uint8_t> buffer;
         for (size_t count : counts) {
@@ -147,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
         NoPauses pauses;
         DeviceManager manager(hid, pauses);
-        manager.Setup(&window, nullptr, table, 1);
+        manager.Setup(&window, table, 1);
         manager.RefreshNames();
         MemorySettingsStore settings;
         QuietHost host;

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DeviceEntry table[1] = {{ScriptedHid::kVendor, ScriptedHid::kProduct, 0}};
         NoPauses pauses;
         DeviceManager manager(hid, pauses);
-        manager.Setup(&window, nullptr, table, 1);
+        manager.Setup(&window, table, 1);
         manager.RefreshNames();
         FUZZ_CHECK(manager.PresentCount() == 1 && manager.Names().size() == 1);
         // The transport may refuse an interface whose report lengths are not the

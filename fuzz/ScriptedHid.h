@@ -41,61 +41,51 @@ public:
     const std::vector<uint8_t>& Unfinished() const { return current_; }
     int OpenHandles() const { return openHandles_; }
 
-    bool InterfacePath(uint32_t memberIndex, std::wstring& path) override
+    std::vector<HidInterfaceInfo> Enumerate(uint16_t vendor, uint16_t product) override
     {
-        if (memberIndex != 0) return false;
-        path = L"\\\\?\\hid#vid_04d9&pid_8008&mi_00#7&2a5b1c3&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
-        return true;
+        if ((vendor != 0 && vendor != kVendor) || (product != 0 && product != kProduct)) return {};
+        HidInterfaceInfo info;
+        info.path = kPath;
+        info.vendor = kVendor;
+        info.product = kProduct;
+        info.interfaceNumber = 0;
+        info.inputReportLength = inputLength_;
+        info.outputReportLength = outputLength_;
+        return {info};
     }
 
-    Handle Open(const std::wstring& path, bool /*exclusive*/, uint32_t& error) override
+    Handle Open(const std::wstring& path, bool /*exclusive*/, HidResult& result) override
     {
-        std::wstring ours;
-        InterfacePath(0, ours);
-        if (path != ours) {
-            error = kErrorFileNotFound;
+        if (path != kPath) {
+            result = HidResult::kNotFound;
             return kNoHandle;
         }
         ++openHandles_;
+        result = HidResult::kOk;
         return kHandle;
     }
 
-    bool Attributes(Handle handle, uint16_t& vendor, uint16_t& product) override
+    bool Describe(Handle handle, HidInterfaceInfo& info) override
     {
         FUZZ_CHECK(handle == kHandle);
-        vendor = kVendor;
-        product = kProduct;
-        return true;
-    }
-
-    bool SerialNumber(Handle handle, std::wstring& serial) override
-    {
-        FUZZ_CHECK(handle == kHandle);
-        serial.clear();
-        return true;
-    }
-
-    bool ReportLengths(Handle handle, uint16_t& inputLength, uint16_t& outputLength) override
-    {
-        FUZZ_CHECK(handle == kHandle);
-        inputLength = inputLength_;
-        outputLength = outputLength_;
+        info = Enumerate(kVendor, kProduct).front();
         return true;
     }
 
     void SetInputBufferCount(Handle handle, uint32_t /*count*/) override { FUZZ_CHECK(handle == kHandle); }
 
-    bool FlushInput(Handle handle, uint32_t& /*error*/) override
+    HidResult FlushInput(Handle handle) override
     {
         FUZZ_CHECK(handle == kHandle && openHandles_ > 0);
-        return true;
+        return HidResult::kOk;
     }
 
     // Script: one byte per report. 0xFC is a time-out, 0xFD a failure, 0xFE and 0xFF a
     // whole report (the interface's input length, or the buffer when smaller); anything
     // else is the number of bytes received (cut to a whole report), which follow in the
     // script. An exhausted script times out.
-    Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t /*timeoutMs*/, size_t& received) override
+    HidResult ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t /*timeoutMs*/,
+                         size_t& received) override
     {
         FUZZ_CHECK(handle == kHandle && openHandles_ > 0);
         FUZZ_CHECK(report != nullptr);
@@ -103,10 +93,10 @@ public:
         // inside the transport object, unseen by the sanitizer).
         FUZZ_CHECK(length <= HidDevice::kReceiveBufferSize);
         received = 0;
-        if (script_.Empty()) return Io::kTimedOut;
+        if (script_.Empty()) return HidResult::kTimedOut;
         const uint8_t control = script_.Byte();
-        if (control == 0xFC) return Io::kTimedOut;
-        if (control == 0xFD) return Io::kFailed;
+        if (control == 0xFC) return HidResult::kTimedOut;
+        if (control == 0xFD) return HidResult::kOther;
         const size_t whole = std::min<size_t>(length, inputLength_);
         const size_t n = control >= 0xFE || control > whole ? whole : control;
         const std::vector<uint8_t> bytes = script_.Bytes(n);
@@ -115,10 +105,10 @@ public:
         if (length != 0) std::memset(report, 0, length);
         if (!bytes.empty()) std::memcpy(report, bytes.data(), bytes.size());
         received = n;
-        return Io::kDone;
+        return HidResult::kOk;
     }
 
-    Io WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t /*timeoutMs*/) override
+    HidResult WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t /*timeoutMs*/) override
     {
         FUZZ_CHECK(handle == kHandle && openHandles_ > 0);
         // Exactly one output report of the interface's length, 0x3F, a chunk that fits.
@@ -133,7 +123,7 @@ public:
             frames_.push_back(current_);
             current_.clear();
         }
-        return Io::kDone;
+        return HidResult::kOk;
     }
 
     void Close(Handle handle) override
@@ -144,6 +134,7 @@ public:
 
 private:
     static constexpr Handle kHandle = 0x5A;
+    static constexpr const wchar_t* kPath = L"scripted-controller";
 
     FuzzInput& script_;
     const uint16_t inputLength_;

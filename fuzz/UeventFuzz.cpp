@@ -1,10 +1,9 @@
 // The uevent text of a hidraw node's device (/sys/class/hidraw/hidrawN/device/uevent),
 // which a device fills in part (its serial string, its identifiers): any bytes. What
-// is read comes back when written out again, and the seam path made from it is one the
-// transport matches and lumivar maps back to the node.
+// is read comes back when written out again, and the node it belongs to is one the
+// services open.
 #include "FuzzInput.h"
 
-#include "link/HidRaw.h"
 #include "linux/HidrawDescription.h"
 
 #include <cstdio>
@@ -31,12 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                reread->product == identity->product && reread->serial == identity->serial &&
                reread->interfaceNumber == identity->interfaceNumber);
 
+
+    // The node of that device is one the services open.
     const std::string nodePath = "/dev/hidraw" + std::to_string(node);
-    const std::wstring path = SeamPathFor(*identity, nodePath);
-    FUZZ_CHECK(path.find(HidIdPattern(identity->vendor, identity->product)) != std::wstring::npos);
-    const bool numbered = identity->interfaceNumber >= 0 && identity->interfaceNumber < 100;
-    FUZZ_CHECK((path.size() > 29 && path.compare(26, 3, L"mi_") == 0) == numbered);
-    const auto back = NodeFromSeamPath(path);
-    FUZZ_CHECK(back && *back == nodePath);
+    FUZZ_CHECK(HidrawNodeOf(std::wstring(nodePath.begin(), nodePath.end())) == nodePath);
     return 0;
 }

@@ -55,11 +55,7 @@ std::wstring SimHidBus::PathLocked(const Device& device, int interfaceNumber) co
     std::snprintf(text + n, sizeof text - n, "#7&%x&0&%04d#{4d1e55b2-f16f-11cf-88cb-001111000030}",
                   0x2a8c31f0u + static_cast<unsigned>(device.busNumber) * 0x1011u + arrivals * 0x10000u,
                   interfaceNumber);
-    std::wstring path = Widen(text);
-    if (device.controller != nullptr && device.controller->Identity().upperCasePaths) {
-        for (wchar_t& c : path) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    }
-    return path;
+    return Widen(text);
 }
 
 std::vector<SimHidBus::Interface> SimHidBus::PresentInterfacesLocked() const
@@ -94,34 +90,57 @@ std::vector<uint32_t> SimHidBus::InputBufferCounts() const
     return inputBufferCounts_;
 }
 
-size_t SimHidBus::WatchCount() const
+std::vector<HidInterfaceInfo> SimHidBus::Enumerate(uint16_t vendor, uint16_t product)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return watches_.size();
+    std::vector<HidInterfaceInfo> found;
+    for (const Interface& each : PresentInterfacesLocked()) {
+        const Device& device = devices_[each.device];
+        if ((vendor != 0 && device.vendor != vendor) || (product != 0 && device.product != product)) continue;
+        found.push_back(InfoLocked(each));
+    }
+    return found;
 }
 
-bool SimHidBus::InterfacePath(uint32_t memberIndex, std::wstring& path)
+HidInterfaceInfo SimHidBus::InfoLocked(const Interface& where) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::vector<Interface> present = PresentInterfacesLocked();
-    if (memberIndex >= present.size()) return false;
-    path = present[memberIndex].path;
-    return true;
+    const Device& device = devices_[where.device];
+    HidInterfaceInfo info;
+    info.path = where.path;
+    info.vendor = device.vendor;
+    info.product = device.product;
+    info.interfaceNumber = where.number;
+    if (device.controller == nullptr) {
+        info.serial = device.serial.substr(0, 39);
+        info.inputReportLength = kOtherReportLength;
+        info.outputReportLength = kOtherReportLength;
+        return info;
+    }
+    const SimControllerIdentity& id = device.controller->Identity();
+    // A serial the device will not give reads as none.
+    if (!device.controller->SerialReadFails()) {
+        const bool inBootLoader = id.upgradeCodeSerial && device.controller->InUpgradeCode();
+        info.serial = (inBootLoader ? *id.upgradeCodeSerial : device.serial).substr(0, 39);
+    }
+    const bool reporting = where.number == id.ReportInterface();
+    info.inputReportLength = reporting ? id.inputReportLength : id.otherReportLength;
+    info.outputReportLength = reporting ? id.outputReportLength : id.otherReportLength;
+    return info;
 }
 
-HidServices::Handle SimHidBus::Open(const std::wstring& path, bool exclusive, uint32_t& error)
+HidServices::Handle SimHidBus::Open(const std::wstring& path, bool exclusive, HidResult& result)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Interface& each : PresentInterfacesLocked()) {
         if (!SamePath(each.path, path)) continue;
         const Device& device = devices_[each.device];
         if (device.controller != nullptr && device.controller->HeldExclusively()) {
-            error = kErrorSharingViolation;
+            result = HidResult::kBusy;
             return kNoHandle;
         }
         for (const auto& [handle, open] : handles_) {
             if (open.where.device == each.device && open.where.number == each.number && (open.exclusive || exclusive)) {
-                error = kErrorSharingViolation;
+                result = HidResult::kBusy;
                 return kNoHandle;
             }
         }
@@ -129,10 +148,10 @@ HidServices::Handle SimHidBus::Open(const std::wstring& path, bool exclusive, ui
         OpenHandle open{each, exclusive, device.controller != nullptr ? device.controller->Epoch() : 0, 0};
         if (ReportingLocked(open)) open.queue = device.controller->OpenInputQueue();
         handles_[handle] = open;
-        error = 0;
+        result = HidResult::kOk;
         return handle;
     }
-    error = kErrorFileNotFound;
+    result = HidResult::kNotFound;
     return kNoHandle;
 }
 
@@ -145,6 +164,12 @@ SimLightingController* SimHidBus::ReportingLocked(const OpenHandle& open) const
     return device.controller;
 }
 
+HidResult SimHidBus::UsableLocked(Handle handle) const
+{
+    if (handles_.find(handle) == handles_.end()) return HidResult::kNotFound;
+    return AliveLocked(handle) != nullptr ? HidResult::kOk : HidResult::kGone;
+}
+
 const SimHidBus::OpenHandle* SimHidBus::AliveLocked(Handle handle) const
 {
     const auto it = handles_.find(handle);
@@ -155,46 +180,12 @@ const SimHidBus::OpenHandle* SimHidBus::AliveLocked(Handle handle) const
     return &it->second;
 }
 
-bool SimHidBus::Attributes(Handle handle, uint16_t& vendor, uint16_t& product)
+bool SimHidBus::Describe(Handle handle, HidInterfaceInfo& info)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const OpenHandle* open = AliveLocked(handle);
     if (open == nullptr) return false;
-    vendor = devices_[open->where.device].vendor;
-    product = devices_[open->where.device].product;
-    return true;
-}
-
-bool SimHidBus::SerialNumber(Handle handle, std::wstring& serial)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OpenHandle* open = AliveLocked(handle);
-    if (open == nullptr) return false;
-    const Device& device = devices_[open->where.device];
-    if (device.controller != nullptr && device.controller->SerialReadFails()) return false;
-    const std::optional<std::wstring>& bootLoader =
-        device.controller != nullptr ? device.controller->Identity().upgradeCodeSerial : std::nullopt;
-    const bool inBootLoader = bootLoader && device.controller->InUpgradeCode();
-    serial = (inBootLoader ? *bootLoader : device.serial).substr(0, 39);
-    return true;
-}
-
-bool SimHidBus::ReportLengths(Handle handle, uint16_t& inputLength, uint16_t& outputLength)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const OpenHandle* open = AliveLocked(handle);
-    if (open == nullptr) return false;
-    const Device& device = devices_[open->where.device];
-    if (SimLightingController* controller = ReportingLocked(*open)) {
-        inputLength = controller->Identity().inputReportLength;
-        outputLength = controller->Identity().outputReportLength;
-    } else if (device.controller != nullptr) {
-        inputLength = device.controller->Identity().otherReportLength;
-        outputLength = device.controller->Identity().otherReportLength;
-    } else {
-        inputLength = kOtherReportLength;
-        outputLength = kOtherReportLength;
-    }
+    info = InfoLocked(open->where);
     return true;
 }
 
@@ -204,29 +195,25 @@ void SimHidBus::SetInputBufferCount(Handle handle, uint32_t count)
     if (AliveLocked(handle) != nullptr) inputBufferCounts_.push_back(count);
 }
 
-bool SimHidBus::FlushInput(Handle handle, uint32_t& error)
+HidResult SimHidBus::FlushInput(Handle handle)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (handles_.find(handle) == handles_.end()) {
-        error = kErrorInvalidHandle;
-        return false;
-    }
+    const HidResult usable = UsableLocked(handle);
+    if (usable != HidResult::kOk) return usable;
     const OpenHandle* open = AliveLocked(handle);
-    if (open == nullptr) {
-        error = kErrorDeviceNotConnected;
-        return false;
-    }
     if (SimLightingController* controller = ReportingLocked(*open)) controller->DropArrivedInput(open->queue);
-    return true;
+    return HidResult::kOk;
 }
 
-HidServices::Io SimHidBus::ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs,
-                                      size_t& received)
+HidResult SimHidBus::ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs,
+                                size_t& received)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     received = 0;
+    const HidResult usable = UsableLocked(handle);
+    if (usable != HidResult::kOk) return usable;
     const OpenHandle* open = AliveLocked(handle);
-    if (open == nullptr || report == nullptr) return Io::kFailed;
+    if (report == nullptr) return HidResult::kOther;
     if (SimLightingController* controller = ReportingLocked(*open)) {
         const std::optional<SimInputReport> next = controller->PeekInputReport(open->queue);
         const uint64_t now = clock_.NowMs();
@@ -235,29 +222,31 @@ HidServices::Io SimHidBus::ReadReport(Handle handle, uint8_t* report, size_t len
             controller->PopInputReport(open->queue);
             received = std::min(length, next->bytes.size());
             std::memcpy(report, next->bytes.data(), received);
-            return Io::kDone;
+            return HidResult::kOk;
         }
     }
     clock_.Advance(timeoutMs);   // nothing came within the wait
-    return Io::kTimedOut;
+    return HidResult::kTimedOut;
 }
 
-HidServices::Io SimHidBus::WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs)
+HidResult SimHidBus::WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    const HidResult usable = UsableLocked(handle);
+    if (usable != HidResult::kOk) return usable;
     const OpenHandle* open = AliveLocked(handle);
-    if (open == nullptr || report == nullptr) return Io::kFailed;
+    if (report == nullptr) return HidResult::kOther;
     SimLightingController* controller = ReportingLocked(*open);
-    if (controller == nullptr) return Io::kDone;   // another interface: the write goes nowhere
+    if (controller == nullptr) return HidResult::kOk;   // another interface: the write goes nowhere
     // The driver takes output reports of exactly the device's length.
-    if (length != controller->Identity().outputReportLength) return Io::kFailed;
+    if (length != controller->Identity().outputReportLength) return HidResult::kOther;
     if (controller->TakeWriteTimeout()) {
         clock_.Advance(timeoutMs);
-        return Io::kTimedOut;
+        return HidResult::kTimedOut;
     }
     clock_.Advance(kWriteTimeMs);
     controller->ReceiveOutputReport(report, length);
-    return Io::kDone;
+    return HidResult::kOk;
 }
 
 void SimHidBus::Close(Handle handle)
@@ -267,18 +256,4 @@ void SimHidBus::Close(Handle handle)
     if (it == handles_.end()) return;
     if (SimLightingController* controller = ReportingLocked(it->second)) controller->CloseInputQueue(it->second.queue);
     handles_.erase(it);
-}
-
-uintptr_t SimHidBus::WatchInterfaces(void* window)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const uintptr_t registration = nextWatch_++;
-    watches_[registration] = window;
-    return registration;
-}
-
-void SimHidBus::StopWatching(uintptr_t registration)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    watches_.erase(registration);
 }

@@ -11,9 +11,9 @@
 #include <vector>
 
 // The machine's HID bus with simulated devices on it: lighting controllers (each with
-// one path per interface, lower-case vid_04d9&pid_8008, mi_nn parts when there are
-// several, a new instance part at every arrival) and other HID devices that only take
-// up member indexes. Each open handle of a controller's reporting interface reads from
+// one path per interface, in the form Windows gives, with a new instance part at every
+// arrival, so a handle never outlives its device) and other HID devices that only take
+// up places in the list. Each open handle of a controller's reporting interface reads from
 // its own input queue. Waits run on the simulated clock: a read that finds nothing
 // moves the clock on by its time-out instead of waiting, and each output report takes
 // an interrupt interval. Thread-safe.
@@ -29,21 +29,16 @@ public:
     std::vector<std::wstring> PresentPaths() const;
     size_t OpenHandleCount() const;
     std::vector<uint32_t> InputBufferCounts() const;   // what each SetInputBufferCount asked for
-    size_t WatchCount() const;                        // registrations not yet stopped
 
-    bool InterfacePath(uint32_t memberIndex, std::wstring& path) override;
-    Handle Open(const std::wstring& path, bool exclusive, uint32_t& error) override;
-    bool Attributes(Handle handle, uint16_t& vendor, uint16_t& product) override;
-    bool SerialNumber(Handle handle, std::wstring& serial) override;
-    bool ReportLengths(Handle handle, uint16_t& inputLength, uint16_t& outputLength) override;
+    std::vector<HidInterfaceInfo> Enumerate(uint16_t vendor, uint16_t product) override;
+    Handle Open(const std::wstring& path, bool exclusive, HidResult& result) override;
+    bool Describe(Handle handle, HidInterfaceInfo& info) override;
     void SetInputBufferCount(Handle handle, uint32_t count) override;
-    bool FlushInput(Handle handle, uint32_t& error) override;
-    Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override;
-    Io WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override;
+    HidResult FlushInput(Handle handle) override;
+    HidResult ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override;
+    HidResult WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override;
     void Close(Handle handle) override;
     uint64_t NowMs() override { return clock_.NowMs(); }
-    uintptr_t WatchInterfaces(void* window) override;
-    void StopWatching(uintptr_t registration) override;
 
 private:
     struct Device {
@@ -71,8 +66,12 @@ private:
     std::wstring PathLocked(const Device& device, int interfaceNumber) const;
     // The handle when it is still alive (its device has not left the bus since).
     const OpenHandle* AliveLocked(Handle handle) const;
+    // kOk for a live handle, kGone for one whose device has left, kNotFound for none.
+    HidResult UsableLocked(Handle handle) const;
     // The controller when the handle is on the interface that carries its reports.
     SimLightingController* ReportingLocked(const OpenHandle& open) const;
+    // What an interface says of itself (its path included).
+    HidInterfaceInfo InfoLocked(const Interface& where) const;
 
     SimClock& clock_;
     mutable std::mutex mutex_;
@@ -80,6 +79,4 @@ private:
     std::map<Handle, OpenHandle> handles_;
     Handle nextHandle_ = 0x100;
     std::vector<uint32_t> inputBufferCounts_;
-    std::map<uintptr_t, void*> watches_;
-    uintptr_t nextWatch_ = 1;
 };

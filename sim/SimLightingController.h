@@ -82,7 +82,6 @@ struct SimControllerIdentity {
     uint16_t inputReportLength = 64;
     uint16_t outputReportLength = 64;
     uint16_t otherReportLength = 9;
-    bool upperCasePaths = false;        // a driver that reports its paths in upper case
     // The serial string its boot loader reports, when that differs from the firmware's
     // (a boot loader with descriptors of its own).
     std::optional<std::wstring> upgradeCodeSerial{};

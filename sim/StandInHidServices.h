@@ -5,28 +5,69 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Bases for stand-ins of the HID services, so that each says only where it differs.
 
-// A system without HID interfaces: no paths, nothing opens, every call on a handle fails.
+// A system without HID interfaces: none listed, nothing opens, every call on a handle fails.
 class NoHidServices : public HidServices {
 public:
-    bool InterfacePath(uint32_t, std::wstring&) override { return false; }
-    Handle Open(const std::wstring&, bool, uint32_t& error) override
+    std::vector<HidInterfaceInfo> Enumerate(uint16_t, uint16_t) override { return {}; }
+    Handle Open(const std::wstring&, bool, HidResult& result) override
     {
-        error = kErrorFileNotFound;
+        result = HidResult::kNotFound;
         return kNoHandle;
     }
-    bool Attributes(Handle, uint16_t&, uint16_t&) override { return false; }
-    bool SerialNumber(Handle, std::wstring&) override { return false; }
-    bool ReportLengths(Handle, uint16_t&, uint16_t&) override { return false; }
+    bool Describe(Handle, HidInterfaceInfo&) override { return false; }
     void SetInputBufferCount(Handle, uint32_t) override {}
-    bool FlushInput(Handle, uint32_t&) override { return false; }
-    Io ReadReport(Handle, uint8_t*, size_t, uint32_t, size_t&) override { return Io::kFailed; }
-    Io WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return Io::kFailed; }
+    HidResult FlushInput(Handle) override { return HidResult::kNotFound; }
+    HidResult ReadReport(Handle, uint8_t*, size_t, uint32_t, size_t& received) override
+    {
+        received = 0;
+        return HidResult::kNotFound;
+    }
+    HidResult WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return HidResult::kNotFound; }
     void Close(Handle) override {}
-    uintptr_t WatchInterfaces(void*) override { return 0; }
-    void StopWatching(uintptr_t) override {}
+};
+
+// A system that lists the interfaces a test gives: each opens, shared or not, and
+// describes itself as listed; reads time out, writes go nowhere.
+class ListedHidServices : public NoHidServices {
+public:
+    std::vector<HidInterfaceInfo> interfaces;
+
+    std::vector<HidInterfaceInfo> Enumerate(uint16_t vendor, uint16_t product) override
+    {
+        std::vector<HidInterfaceInfo> found;
+        for (const HidInterfaceInfo& each : interfaces) {
+            if ((vendor == 0 || each.vendor == vendor) && (product == 0 || each.product == product)) found.push_back(each);
+        }
+        return found;
+    }
+    Handle Open(const std::wstring& path, bool, HidResult& result) override
+    {
+        for (size_t i = 0; i < interfaces.size(); ++i) {
+            if (interfaces[i].path == path) {
+                result = HidResult::kOk;
+                return i + 1;
+            }
+        }
+        result = HidResult::kNotFound;
+        return kNoHandle;
+    }
+    bool Describe(Handle handle, HidInterfaceInfo& info) override
+    {
+        if (handle == kNoHandle || handle > interfaces.size()) return false;
+        info = interfaces[handle - 1];
+        return true;
+    }
+    HidResult FlushInput(Handle) override { return HidResult::kOk; }
+    HidResult ReadReport(Handle, uint8_t*, size_t, uint32_t, size_t& received) override
+    {
+        received = 0;
+        return HidResult::kTimedOut;
+    }
+    HidResult WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return HidResult::kOk; }
 };
 
 // Hands every call on to other services.
@@ -34,36 +75,26 @@ class ForwardingHidServices : public HidServices {
 public:
     explicit ForwardingHidServices(HidServices& inner) : inner_(inner) {}
 
-    bool InterfacePath(uint32_t memberIndex, std::wstring& path) override
+    std::vector<HidInterfaceInfo> Enumerate(uint16_t vendor, uint16_t product) override
     {
-        return inner_.InterfacePath(memberIndex, path);
+        return inner_.Enumerate(vendor, product);
     }
-    Handle Open(const std::wstring& path, bool exclusive, uint32_t& error) override
+    Handle Open(const std::wstring& path, bool exclusive, HidResult& result) override
     {
-        return inner_.Open(path, exclusive, error);
+        return inner_.Open(path, exclusive, result);
     }
-    bool Attributes(Handle handle, uint16_t& vendor, uint16_t& product) override
-    {
-        return inner_.Attributes(handle, vendor, product);
-    }
-    bool SerialNumber(Handle handle, std::wstring& serial) override { return inner_.SerialNumber(handle, serial); }
-    bool ReportLengths(Handle handle, uint16_t& inputLength, uint16_t& outputLength) override
-    {
-        return inner_.ReportLengths(handle, inputLength, outputLength);
-    }
+    bool Describe(Handle handle, HidInterfaceInfo& info) override { return inner_.Describe(handle, info); }
     void SetInputBufferCount(Handle handle, uint32_t count) override { inner_.SetInputBufferCount(handle, count); }
-    bool FlushInput(Handle handle, uint32_t& error) override { return inner_.FlushInput(handle, error); }
-    Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override
+    HidResult FlushInput(Handle handle) override { return inner_.FlushInput(handle); }
+    HidResult ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override
     {
         return inner_.ReadReport(handle, report, length, timeoutMs, received);
     }
-    Io WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override
+    HidResult WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override
     {
         return inner_.WriteReport(handle, report, length, timeoutMs);
     }
     void Close(Handle handle) override { inner_.Close(handle); }
-    uintptr_t WatchInterfaces(void* window) override { return inner_.WatchInterfaces(window); }
-    void StopWatching(uintptr_t registration) override { inner_.StopWatching(registration); }
     uint64_t NowMs() override { return inner_.NowMs(); }
 
 protected:

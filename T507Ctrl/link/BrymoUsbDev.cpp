@@ -10,21 +10,16 @@ BrymoUsbDev::BrymoUsbDev(HidServices& hid) : hid_(hid)
 
 BrymoUsbDev::~BrymoUsbDev()
 {
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        if (HidClose(hid_, device_) == kHidOk) open_ = 0;
-    }
-    if (notification_ != 0) hid_.StopWatching(notification_);
+    std::lock_guard<std::mutex> lock(lock_);
+    if (HidClose(hid_, device_) == kHidOk) open_ = 0;
 }
 
-void BrymoUsbDev::Init(void* window, DeviceEntry* table, int32_t rowCount)
+void BrymoUsbDev::Init(DeviceEntry* table, int32_t rowCount)
 {
-    window_ = window;
     table_ = table;
     rowCount_ = table != nullptr && rowCount > 0 ? rowCount : 0;
     serials_.assign(static_cast<size_t>(rowCount_), DeviceSerial{});
     HidInitDevice(device_);
-    if (window_ != nullptr && notification_ == 0) notification_ = hid_.WatchInterfaces(window_);
 }
 
 int32_t BrymoUsbDev::CountPresent()

@@ -22,9 +22,8 @@ public:
     BrymoUsbDev(const BrymoUsbDev&) = delete;
     BrymoUsbDev& operator=(const BrymoUsbDev&) = delete;
 
-    // Keeps the table (owned by the caller, who keeps it alive) and, when a window is
-    // given, registers it for HID arrival and removal notices.
-    void Init(void* window, DeviceEntry* table, int32_t rowCount);
+    // Keeps the table (owned by the caller, who keeps it alive).
+    void Init(DeviceEntry* table, int32_t rowCount);
 
     int32_t CountPresent() override;
     int32_t Open(int32_t index) override;
@@ -49,11 +48,9 @@ public:
 private:
     HidServices& hid_;
     std::mutex lock_;
-    void* window_ = nullptr;
     std::atomic<int32_t> open_{0};
     std::atomic<bool> gone_{false};
     HidDevice device_;
-    uintptr_t notification_ = 0;
     DeviceEntry* table_ = nullptr;
     int32_t rowCount_ = 0;
     std::vector<DeviceSerial> serials_;

@@ -1,7 +1,5 @@
 #include "link/DeviceManager.h"
 
-#include "link/HidRaw.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -30,13 +28,13 @@ DeviceManager::~DeviceManager()
     transport_.reset();   // closes the device
 }
 
-void DeviceManager::Setup(RequestWindow* window, void* notificationWindow, DeviceEntry* table, int32_t rowCount)
+void DeviceManager::Setup(RequestWindow* window, DeviceEntry* table, int32_t rowCount)
 {
     std::lock_guard<std::mutex> lock(lock_);
     table_ = table;
     rowCount_ = table != nullptr && rowCount > 0 ? rowCount : 0;
     transport_ = std::make_unique<BrymoUsbDev>(hid_);
-    transport_->Init(notificationWindow, table_, rowCount_);
+    transport_->Init(table_, rowCount_);
     link_.Attach(transport_.get(), window);
     linkType_ = kLinkUsbHid;
 }
@@ -128,15 +126,11 @@ bool DeviceManager::ControllerGone()
     return linkType_ != kLinkNone && transport_->IsOpen() != 0 && transport_->DeviceGone();
 }
 
-bool DeviceManager::IsControllerPath(const std::wstring& path)
+bool DeviceManager::IsTableDevice(uint16_t vendor, uint16_t product)
 {
-    std::wstring lower = path;
-    for (wchar_t& c : lower) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
     std::lock_guard<std::mutex> lock(lock_);
     for (int32_t row = 0; row < rowCount_; ++row) {
-        if (lower.find(HidIdPattern(table_[row].vendor, table_[row].product)) != std::wstring::npos) return true;
+        if (table_[row].vendor == vendor && table_[row].product == product) return true;
     }
     return false;
 }

@@ -26,9 +26,8 @@ public:
     DeviceManager& operator=(const DeviceManager&) = delete;
 
     // Creates the transport over the table (kept alive by the caller) and attaches the
-    // link to it and to the request window. notificationWindow receives HID arrival
-    // notices when given.
-    void Setup(RequestWindow* window, void* notificationWindow, DeviceEntry* table, int32_t rowCount);
+    // link to it and to the request window.
+    void Setup(RequestWindow* window, DeviceEntry* table, int32_t rowCount);
 
     int32_t Connect(int32_t index);
     void Disconnect();
@@ -46,9 +45,8 @@ public:
     void EndStep();
     // A request found the connected controller's interface gone.
     bool ControllerGone();
-    // The device path (as arrival and removal notices carry it) is an interface of a
-    // device of the table.
-    bool IsControllerPath(const std::wstring& path);
+    // A device of these identifiers is one of the table's.
+    bool IsTableDevice(uint16_t vendor, uint16_t product);
 
 private:
     HidServices& hid_;

@@ -1,13 +1,11 @@
 #include "link/HidRaw.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kMemberLimit = 128;          // member indexes looked at: 0 .. 127 (128 answers 255)
 constexpr uint8_t kReportId = 0x3F;
 constexpr size_t kInputHeader = 2;              // report ID, data length
 constexpr size_t kOutputHeader = 3;             // report ID, chunk length, continuation
@@ -15,8 +13,6 @@ constexpr size_t kMaxChunk = 61;
 constexpr size_t kOutputReportBufferSize = 256;
 constexpr uint32_t kInputBufferCount = 512;
 constexpr size_t kMaxCollectedSerials = 6;
-constexpr size_t kInterfacePartAt = 26;         // "mi_" of \\?\hid#vid_xxxx&pid_xxxx&mi_nn
-constexpr size_t kInterfaceDigitsAt = kInterfacePartAt + 3;
 // The controller's reports are 64 bytes both ways (report ID, length, data); another
 // interface of the same device has reports of its own and never answers ours.
 constexpr uint16_t kControllerReportLength = 64;
@@ -24,18 +20,6 @@ constexpr uint16_t kControllerReportLength = 64;
 bool IsInvalidHandle(HidServices::Handle handle)
 {
     return handle == HidServices::kNoHandle || handle == ~HidServices::Handle{0};
-}
-
-// The interface number of a path, when its interface part sits where the system puts it.
-bool InterfaceNumber(const std::wstring& path, int& number)
-{
-    if (path.size() < kInterfacePartAt + 3 || path.compare(kInterfacePartAt, 3, L"mi_") != 0) return false;
-    number = 0;
-    for (size_t i = kInterfaceDigitsAt; i < path.size() && i < kInterfaceDigitsAt + 5; ++i) {
-        if (path[i] < L'0' || path[i] > L'9') break;
-        number = number * 10 + static_cast<int>(path[i] - L'0');
-    }
-    return true;
 }
 
 }  // namespace
@@ -57,13 +41,6 @@ std::recursive_mutex& HidDeviceLock()
     return lock;
 }
 
-std::wstring HidIdPattern(uint16_t vendor, uint16_t product)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "vid_%04x&pid_%04x", vendor, product);
-    return std::wstring(text, text + std::strlen(text));
-}
-
 std::string HidNarrowSerial(const std::wstring& serial)
 {
     std::string narrow;
@@ -74,31 +51,18 @@ std::string HidNarrowSerial(const std::wstring& serial)
     return narrow;
 }
 
-HidStatus HidFindPath(HidServices& hid, uint16_t vendor, uint16_t product, uint32_t memberIndex, std::wstring& path)
-{
-    if (memberIndex >= kMemberLimit) return kHidOtherFailure;
-    std::wstring found;
-    if (!hid.InterfacePath(memberIndex, found)) return kHidOtherFailure;
-    if (found.find(HidIdPattern(vendor, product)) == std::wstring::npos) return kHidOtherFailure;
-    path = found;
-    return kHidOk;
-}
-
 HidServices::Handle HidOpenPath(HidServices& hid, const std::wstring& path, uint16_t vendor, uint16_t product,
-                                uint32_t& error, bool exclusiveFirst)
+                                HidResult& result, bool exclusiveFirst, HidInterfaceInfo& opened)
 {
-    error = 0;
-    HidServices::Handle handle = hid.Open(path, exclusiveFirst, error);
-    if (handle == HidServices::kNoHandle && error == HidServices::kErrorSharingViolation) {
-        handle = hid.Open(path, false, error);
-    }
+    HidServices::Handle handle = hid.Open(path, exclusiveFirst, result);
+    if (handle == HidServices::kNoHandle && result == HidResult::kBusy) handle = hid.Open(path, false, result);
     if (handle == HidServices::kNoHandle) return HidServices::kNoHandle;
-    error = 0;
+    result = HidResult::kOk;
 
-    uint16_t foundVendor = 0;
-    uint16_t foundProduct = 0;
-    if (!hid.Attributes(handle, foundVendor, foundProduct) || foundVendor != vendor || foundProduct != product) {
+    // The interface listed there may have been replaced by another device since.
+    if (!hid.Describe(handle, opened) || opened.vendor != vendor || opened.product != product) {
         hid.Close(handle);
+        result = HidResult::kNotFound;
         return HidServices::kNoHandle;
     }
     return handle;
@@ -107,12 +71,11 @@ HidServices::Handle HidOpenPath(HidServices& hid, const std::wstring& path, uint
 int HidCountInterfaces(HidServices& hid, uint16_t vendor, uint16_t product, int divisor)
 {
     int count = 0;
-    for (uint32_t member = 0; member <= kMemberLimit; ++member) {
-        std::wstring path;
-        if (HidFindPath(hid, vendor, product, member, path) != kHidOk) continue;
-        uint32_t error = 0;
-        const HidServices::Handle handle = HidOpenPath(hid, path, vendor, product, error, false);
-        if (handle != HidServices::kNoHandle || error == HidServices::kErrorSharingViolation) ++count;
+    for (const HidInterfaceInfo& each : hid.Enumerate(vendor, product)) {
+        HidResult result = HidResult::kOk;
+        HidInterfaceInfo opened;
+        const HidServices::Handle handle = HidOpenPath(hid, each.path, vendor, product, result, false, opened);
+        if (handle != HidServices::kNoHandle || result == HidResult::kBusy) ++count;
         if (handle != HidServices::kNoHandle) hid.Close(handle);
     }
     return divisor > 0 ? count / divisor : count;
@@ -129,23 +92,19 @@ int HidCountDevices(HidServices& hid, uint16_t vendor, uint16_t product, DeviceS
     int largestInterface = 0;
     std::string last;
 
-    for (uint32_t member = 0; member <= kMemberLimit; ++member) {
-        std::wstring path;
-        if (HidFindPath(hid, vendor, product, member, path) != kHidOk) continue;
-        uint32_t error = 0;
-        const HidServices::Handle handle = HidOpenPath(hid, path, vendor, product, error, false);
+    for (const HidInterfaceInfo& each : hid.Enumerate(vendor, product)) {
+        HidResult result = HidResult::kOk;
+        HidInterfaceInfo opened;
+        const HidServices::Handle handle = HidOpenPath(hid, each.path, vendor, product, result, false, opened);
         if (handle == HidServices::kNoHandle) continue;
         // A serial string the device does not give is taken as none: such a
         // controller is still there, and its interfaces fold together below.
-        std::wstring wide;
-        if (!hid.SerialNumber(handle, wide)) wide.clear();
-        const std::string serial = HidNarrowSerial(wide);
+        const std::string serial = HidNarrowSerial(opened.serial);
         last = serial;
         const bool known = std::find(collected.begin(), collected.end(), serial) != collected.end();
         if (serial.empty() && anyCollected && known) {
             ++interfaces;
-            int number = 0;
-            if (InterfaceNumber(path, number)) largestInterface = std::max(largestInterface, number);
+            largestInterface = std::max(largestInterface, each.interfaceNumber);
         } else if (!known && interfaces == 1) {
             anyCollected = true;
             if (collected.size() < slotLimit) {
@@ -181,20 +140,18 @@ HidStatus HidOpen(HidServices& hid, HidDevice& device, uint16_t vendor, uint16_t
     const std::string wanted = wantedSerial != nullptr ? wantedSerial : "";
     uint32_t matches = 0;
 
-    for (uint32_t member = 0; member < kMemberLimit; ++member) {
-        std::wstring path;
-        if (HidFindPath(hid, vendor, product, member, path) != kHidOk) continue;
-        uint32_t error = 0;
-        const HidServices::Handle handle = HidOpenPath(hid, path, vendor, product, error, interfaceCount == 1);
-        if (handle == HidServices::kNoHandle && error == HidServices::kErrorSharingViolation) return kHidBusy;
+    for (const HidInterfaceInfo& each : hid.Enumerate(vendor, product)) {
+        HidResult result = HidResult::kOk;
+        HidInterfaceInfo opened;
+        const HidServices::Handle handle =
+            HidOpenPath(hid, each.path, vendor, product, result, interfaceCount == 1, opened);
+        if (handle == HidServices::kNoHandle && result == HidResult::kBusy) return kHidBusy;
         if (handle == HidServices::kNoHandle) continue;
 
-        uint16_t inputLength = 0;
-        uint16_t outputLength = 0;
-        std::wstring serial;
-        if (!hid.SerialNumber(handle, serial)) serial.clear();
-        if (!hid.ReportLengths(handle, inputLength, outputLength) || inputLength != kControllerReportLength ||
-            outputLength != kControllerReportLength || HidNarrowSerial(serial) != wanted || matches++ != instance) {
+        const uint16_t inputLength = opened.inputReportLength;
+        const uint16_t outputLength = opened.outputReportLength;
+        if (inputLength != kControllerReportLength || outputLength != kControllerReportLength ||
+            HidNarrowSerial(opened.serial) != wanted || matches++ != instance) {
             hid.Close(handle);
             continue;
         }
@@ -246,15 +203,15 @@ HidStatus HidRead(HidServices& hid, HidDevice& device, uint8_t* buffer, size_t c
         // (a read of what has arrived has its deadline at its start).
         const uint64_t now = hid.NowMs();
         size_t got = 0;
-        const HidServices::Io io =
+        const HidResult io =
             now > deadline || skipped >= HidDevice::kMaxSkippedReports
-                ? HidServices::Io::kTimedOut
+                ? HidResult::kTimedOut
                 : hid.ReadReport(device.handle, data, reportLength, static_cast<uint32_t>(deadline - now), got);
-        if (io == HidServices::Io::kTimedOut) {
+        if (io == HidResult::kTimedOut) {
             if (delivered == 0) status = kHidTimeout;
             break;
         }
-        if (io != HidServices::Io::kDone) {
+        if (io != HidResult::kOk) {
             status = kHidIoFailure;
             break;
         }
@@ -297,9 +254,9 @@ HidStatus HidWrite(HidServices& hid, HidDevice& device, const uint8_t* buffer, s
         report[2] = sent + chunk < count ? 1 : 0;
         std::memcpy(report.data() + kOutputHeader, buffer + sent, chunk);
 
-        const HidServices::Io io = hid.WriteReport(device.handle, report.data(), reportLength, device.writeTimeout);
-        if (io == HidServices::Io::kTimedOut) return kHidTimeout;
-        if (io != HidServices::Io::kDone) return kHidIoFailure;
+        const HidResult io = hid.WriteReport(device.handle, report.data(), reportLength, device.writeTimeout);
+        if (io == HidResult::kTimedOut) return kHidTimeout;
+        if (io != HidResult::kOk) return kHidIoFailure;
         sent += chunk;
     }
     return kHidOk;
@@ -310,10 +267,12 @@ HidStatus HidFlush(HidServices& hid, HidDevice& device)
     std::lock_guard<std::recursive_mutex> lock(HidDeviceLock());
     device.pending = 0;
     if (IsInvalidHandle(device.handle)) return kHidInvalidHandle;
-    uint32_t error = 0;
-    if (hid.FlushInput(device.handle, error)) return kHidOk;
-    if (error == HidServices::kErrorInvalidHandle) return kHidInvalidHandle;
-    return error == HidServices::kErrorDeviceNotConnected ? kHidDeviceGone : kHidOtherFailure;
+    switch (hid.FlushInput(device.handle)) {
+    case HidResult::kOk: return kHidOk;
+    case HidResult::kNotFound: return kHidInvalidHandle;
+    case HidResult::kGone: return kHidDeviceGone;
+    default: return kHidOtherFailure;
+    }
 }
 
 HidStatus HidClose(HidServices& hid, HidDevice& device)

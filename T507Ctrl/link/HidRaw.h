@@ -58,15 +58,14 @@ void HidInitDevice(HidDevice& device);
 // the transport's own mutex.
 std::recursive_mutex& HidDeviceLock();
 
-// "vid_xxxx&pid_xxxx" in lower-case hexadecimal, as device paths carry it.
-std::wstring HidIdPattern(uint16_t vendor, uint16_t product);
-
 // Serial number as narrow text: at most 39 characters, anything beyond ASCII as '?'.
 std::string HidNarrowSerial(const std::wstring& serial);
 
-HidStatus HidFindPath(HidServices& hid, uint16_t vendor, uint16_t product, uint32_t memberIndex, std::wstring& path);
+// An open handle on the interface at path when it is still a device of vendor and
+// product, with what it says of itself in `opened`; else kNoHandle, and result tells
+// why (kBusy: held exclusively).
 HidServices::Handle HidOpenPath(HidServices& hid, const std::wstring& path, uint16_t vendor, uint16_t product,
-                                uint32_t& error, bool exclusiveFirst);
+                                HidResult& result, bool exclusiveFirst, HidInterfaceInfo& opened);
 int HidCountInterfaces(HidServices& hid, uint16_t vendor, uint16_t product, int divisor);
 int HidCountDevices(HidServices& hid, uint16_t vendor, uint16_t product, DeviceSerial* slots, int slotCount);
 HidStatus HidOpen(HidServices& hid, HidDevice& device, uint16_t vendor, uint16_t product, uint32_t instance,

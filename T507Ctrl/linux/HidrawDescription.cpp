@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -157,32 +156,16 @@ std::optional<HidReportLengths> ReportLengthsFromDescriptor(const uint8_t* descr
     return lengths;
 }
 
-std::wstring SeamPathFor(const HidrawIdentity& identity, const std::string& node)
+std::optional<std::string> HidrawNodeOf(const std::wstring& path)
 {
-    char text[64];
-    int n = std::snprintf(text, sizeof text, "\\\\?\\hid#vid_%04x&pid_%04x", identity.vendor, identity.product);
-    if (identity.interfaceNumber >= 0 && identity.interfaceNumber < 100) {
-        n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "&mi_%02d", identity.interfaceNumber);
-    }
-    std::wstring path(text, text + n);
-    path += L'#';
-    path.append(node.begin(), node.end());
-    return path;
-}
-
-std::optional<std::string> NodeFromSeamPath(const std::wstring& path)
-{
-    const size_t hash = path.rfind(L'#');
-    if (hash == std::wstring::npos) return std::nullopt;
-    const std::wstring node = path.substr(hash + 1);
     const std::wstring prefix = L"/dev/hidraw";
-    if (node.size() <= prefix.size() || node.size() > prefix.size() + 5 || node.compare(0, prefix.size(), prefix) != 0) {
+    if (path.size() <= prefix.size() || path.size() > prefix.size() + 5 || path.compare(0, prefix.size(), prefix) != 0) {
         return std::nullopt;
     }
     std::string narrow;
-    for (size_t k = 0; k < node.size(); ++k) {
-        if (k >= prefix.size() && (node[k] < L'0' || node[k] > L'9')) return std::nullopt;
-        narrow.push_back(static_cast<char>(node[k]));
+    for (size_t k = 0; k < path.size(); ++k) {
+        if (k >= prefix.size() && (path[k] < L'0' || path[k] > L'9')) return std::nullopt;
+        narrow.push_back(static_cast<char>(path[k]));
     }
     return narrow;
 }

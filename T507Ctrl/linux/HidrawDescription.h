@@ -33,10 +33,5 @@ struct HidReportLengths {
 // Nothing when the descriptor is cut off inside an item.
 std::optional<HidReportLengths> ReportLengthsFromDescriptor(const uint8_t* descriptor, size_t length);
 
-// The seam's path of a node, in the shape the transport matches: the lower-case
-// "vid_xxxx&pid_xxxx", "&mi_nn" at character 26 when the interface is known, then the
-// node after the last '#': \\?\hid#vid_04d9&pid_8008&mi_00#/dev/hidraw3
-std::wstring SeamPathFor(const HidrawIdentity& identity, const std::string& node);
-
-// The node of a seam path; nothing unless it names a /dev/hidrawN node.
-std::optional<std::string> NodeFromSeamPath(const std::wstring& path);
+// The node a path names when it is a /dev/hidrawN node; nothing otherwise.
+std::optional<std::string> HidrawNodeOf(const std::wstring& path);

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kErrorGeneralFailure = 31;   // the value Windows uses
 constexpr size_t kSerialLimit = 39;
 constexpr int kFlushLimit = 1024;               // reports dropped at most by one flush
 constexpr size_t kLargestReport = 16 * 1024;    // the kernel's largest HID report (HID_MAX_BUFFER_SIZE)
@@ -64,17 +63,20 @@ HidrawServices::HidrawServices(std::filesystem::path sysClassHidraw) : sysClassH
 
 HidrawServices::~HidrawServices() = default;
 
-uint32_t HidrawServices::OpenError(int error)
+HidResult HidrawServices::ResultOf(int error)
 {
     switch (error) {
+    case 0: return HidResult::kOk;
     case ENOENT:
-    case ENODEV:
-    case ENXIO: return kErrorFileNotFound;
+    case ENXIO: return HidResult::kNotFound;
     case EACCES:
-    case EPERM: return kErrorAccessDenied;
+    case EPERM: return HidResult::kAccessDenied;
     case EBUSY:
-    case EWOULDBLOCK: return kErrorSharingViolation;
-    default: return kErrorGeneralFailure;
+    case EWOULDBLOCK: return HidResult::kBusy;
+    case ENODEV:
+    case EIO: return HidResult::kGone;
+    case ETIMEDOUT: return HidResult::kTimedOut;
+    default: return HidResult::kOther;
     }
 }
 
@@ -90,45 +92,63 @@ std::vector<HidrawServices::Node> HidrawServices::ListNodes() const
 
     std::vector<Node> nodes;
     for (const std::string& name : names) {
-        const auto identity = ParseHidUevent(ReadSmallFile(sysClassHidraw_ / name / "device" / "uevent"));
-        if (identity) nodes.push_back({"/dev/" + name, *identity});
+        const std::filesystem::path device = sysClassHidraw_ / name / "device";
+        const auto identity = ParseHidUevent(ReadSmallFile(device / "uevent"));
+        if (!identity) continue;
+        // Readable by anyone, so the lengths are known without opening the node.
+        const std::string descriptor = ReadSmallFile(device / "report_descriptor");
+        const auto lengths =
+            ReportLengthsFromDescriptor(reinterpret_cast<const uint8_t*>(descriptor.data()), descriptor.size());
+        nodes.push_back({"/dev/" + name, *identity, lengths.value_or(HidReportLengths{})});
     }
     return nodes;
 }
 
-bool HidrawServices::InterfacePath(uint32_t memberIndex, std::wstring& path)
+std::vector<HidInterfaceInfo> HidrawServices::Enumerate(uint16_t vendor, uint16_t product)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Every scan of the callers starts at member 0: list the nodes afresh there.
-    if (memberIndex == 0 || nodes_.empty()) nodes_ = ListNodes();
-    if (memberIndex >= nodes_.size()) return false;
-    const Node& node = nodes_[memberIndex];
-    path = SeamPathFor(node.identity, node.device);
-    return true;
+    std::vector<HidInterfaceInfo> found;
+    for (const Node& node : ListNodes()) {
+        if ((vendor != 0 && node.identity.vendor != vendor) || (product != 0 && node.identity.product != product)) {
+            continue;
+        }
+        HidInterfaceInfo info;
+        info.path.assign(node.device.begin(), node.device.end());
+        info.vendor = node.identity.vendor;
+        info.product = node.identity.product;
+        info.serial = WideFromUtf8(node.identity.serial).substr(0, kSerialLimit);
+        info.interfaceNumber = node.identity.interfaceNumber;
+        info.inputReportLength = node.lengths.input;
+        info.outputReportLength = node.lengths.output;
+        found.push_back(std::move(info));
+    }
+    return found;
 }
 
-HidServices::Handle HidrawServices::Open(const std::wstring& path, bool exclusive, uint32_t& error)
+HidServices::Handle HidrawServices::Open(const std::wstring& path, bool exclusive, HidResult& result)
 {
-    const std::optional<std::string> node = NodeFromSeamPath(path);
+    const std::optional<std::string> node = HidrawNodeOf(path);
     if (!node) {
-        error = kErrorFileNotFound;
+        result = HidResult::kNotFound;
         return kNoHandle;
     }
+    // Never kOk for a call that failed.
+    const auto failure = [](int error) { return error == 0 ? HidResult::kOther : ResultOf(error); };
     auto open = std::make_shared<OpenInterface>();
     open->fd.Reset(::open(node->c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (!open->fd) {
-        error = OpenError(errno);
+        // A node that is gone by now was never there for the caller.
+        result = errno == ENODEV ? HidResult::kNotFound : failure(errno);
         return kNoHandle;
     }
     // hidraw has no share modes: programs that care agree through flock, as this one does.
     if (::flock(open->fd.Get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        error = OpenError(errno == EWOULDBLOCK ? EBUSY : errno);
+        result = failure(errno == EWOULDBLOCK ? EBUSY : errno);
         return kNoHandle;
     }
 
     hidraw_devinfo info{};
     if (::ioctl(open->fd.Get(), HIDIOCGRAWINFO, &info) < 0) {
-        error = OpenError(errno);
+        result = failure(errno);
         return kNoHandle;
     }
     open->vendor = static_cast<uint16_t>(info.vendor);
@@ -156,7 +176,7 @@ HidServices::Handle HidrawServices::Open(const std::wstring& path, bool exclusiv
     std::lock_guard<std::mutex> lock(mutex_);
     const Handle handle = nextHandle_++;
     open_[handle] = std::move(open);
-    error = 0;
+    result = HidResult::kOk;
     return handle;
 }
 
@@ -167,90 +187,76 @@ std::shared_ptr<HidrawServices::OpenInterface> HidrawServices::Find(Handle handl
     return it != open_.end() ? it->second : nullptr;
 }
 
-bool HidrawServices::Attributes(Handle handle, uint16_t& vendor, uint16_t& product)
+bool HidrawServices::Describe(Handle handle, HidInterfaceInfo& info)
 {
     const auto open = Find(handle);
     if (!open) return false;
-    vendor = open->vendor;
-    product = open->product;
-    return true;
-}
-
-bool HidrawServices::SerialNumber(Handle handle, std::wstring& serial)
-{
-    const auto open = Find(handle);
-    if (!open) return false;
-    serial = WideFromUtf8(open->serial).substr(0, kSerialLimit);
-    return true;
-}
-
-bool HidrawServices::ReportLengths(Handle handle, uint16_t& inputLength, uint16_t& outputLength)
-{
-    const auto open = Find(handle);
-    if (!open) return false;
-    inputLength = open->lengths.input;
-    outputLength = open->lengths.output;
+    info = HidInterfaceInfo{};
+    info.vendor = open->vendor;
+    info.product = open->product;
+    info.serial = WideFromUtf8(open->serial).substr(0, kSerialLimit);
+    info.inputReportLength = open->lengths.input;
+    info.outputReportLength = open->lengths.output;
     return true;
 }
 
 // hidraw keeps a queue of its own of fixed depth; there is nothing to set.
 void HidrawServices::SetInputBufferCount(Handle, uint32_t) {}
 
-bool HidrawServices::FlushInput(Handle handle, uint32_t& error)
+HidResult HidrawServices::FlushInput(Handle handle)
 {
     const auto open = Find(handle);
-    if (!open) {
-        error = kErrorInvalidHandle;
-        return false;
-    }
+    if (!open) return HidResult::kNotFound;
     uint8_t scratch[kLargestReport];
     for (int i = 0; i < kFlushLimit; ++i) {
         const ssize_t n = ::read(open->fd.Get(), scratch, sizeof scratch);
         if (n >= 0) continue;
-        if (errno == EAGAIN || errno == EINTR) return true;
-        error = errno == ENODEV || errno == EIO ? kErrorDeviceNotConnected : kErrorGeneralFailure;
-        return false;
+        if (errno == EAGAIN || errno == EINTR) return HidResult::kOk;
+        return errno == ENODEV || errno == EIO ? HidResult::kGone : HidResult::kOther;
     }
-    return true;
+    return HidResult::kOk;
 }
 
-HidServices::Io HidrawServices::ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs,
+HidResult HidrawServices::ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs,
                                            size_t& received)
 {
     received = 0;
     const auto open = Find(handle);
-    if (!open || report == nullptr || length == 0) return Io::kFailed;
+    if (!open) return HidResult::kNotFound;
+    if (report == nullptr || length == 0) return HidResult::kOther;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     // Unnumbered reports arrive without the ID byte that Windows puts first (0).
     const size_t offset = open->lengths.numbered ? 0 : 1;
     for (;;) {
         const int ready = WaitFor(open->fd.Get(), POLLIN, deadline);
-        if (ready == 0) return Io::kTimedOut;
-        if (ready < 0) return Io::kFailed;
+        if (ready == 0) return HidResult::kTimedOut;
+        if (ready < 0) return HidResult::kGone;   // POLLERR or POLLHUP: the node was removed
         const ssize_t n = ::read(open->fd.Get(), report + offset, length - offset);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n < 0) return Io::kFailed;
+        if (n < 0) return errno == ENODEV || errno == EIO ? HidResult::kGone : HidResult::kOther;
         if (offset != 0) report[0] = 0;
         received = static_cast<size_t>(n) + offset;
-        return Io::kDone;
+        return HidResult::kOk;
     }
 }
 
-HidServices::Io HidrawServices::WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs)
+HidResult HidrawServices::WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs)
 {
     const auto open = Find(handle);
-    if (!open || report == nullptr || length == 0) return Io::kFailed;
+    if (!open) return HidResult::kNotFound;
+    if (report == nullptr || length == 0) return HidResult::kOther;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const int ready = WaitFor(open->fd.Get(), POLLOUT, deadline);
-        if (ready == 0) return Io::kTimedOut;
-        if (ready < 0) return Io::kFailed;
+        if (ready == 0) return HidResult::kTimedOut;
+        if (ready < 0) return HidResult::kGone;   // POLLERR or POLLHUP: the node was removed
         const ssize_t n = ::write(open->fd.Get(), report, length);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (RemainingMs(deadline) == 0) return Io::kTimedOut;
+            if (RemainingMs(deadline) == 0) return HidResult::kTimedOut;
             continue;
         }
-        return n == static_cast<ssize_t>(length) ? Io::kDone : Io::kFailed;
+        if (n < 0) return errno == ENODEV || errno == EIO ? HidResult::kGone : HidResult::kOther;
+        return n == static_cast<ssize_t>(length) ? HidResult::kOk : HidResult::kOther;
     }
 }
 
@@ -259,7 +265,3 @@ void HidrawServices::Close(Handle handle)
     std::lock_guard<std::mutex> lock(mutex_);
     open_.erase(handle);
 }
-
-// Nothing acts on arrival notices: reconnection is driven by the callers' own retries.
-uintptr_t HidrawServices::WatchInterfaces(void*) { return 0; }
-void HidrawServices::StopWatching(uintptr_t) {}

@@ -13,8 +13,8 @@
 #include <vector>
 
 // The HID services of Linux, straight on the kernel's hidraw nodes: sysfs for the list
-// of interfaces (vendor, product, serial, USB interface number), the report descriptor
-// for the report lengths, flock for exclusive and shared opens, poll for the bounded
+// of interfaces (vendor, product, serial, USB interface number from HID_PHYS's
+// "/inputN"), the report descriptor for the report lengths, flock for exclusive and shared opens, poll for the bounded
 // waits. (hidapi hides the descriptor and the file descriptor, so it can give neither
 // the report lengths nor an exclusive open.)
 class HidrawServices final : public HidServices {
@@ -23,26 +23,23 @@ public:
     explicit HidrawServices(std::filesystem::path sysClassHidraw = "/sys/class/hidraw");
     ~HidrawServices() override;
 
-    // An errno of a failed open as the seam's system error.
-    static uint32_t OpenError(int error);
+    // An errno as the seam's result.
+    static HidResult ResultOf(int error);
 
-    bool InterfacePath(uint32_t memberIndex, std::wstring& path) override;
-    Handle Open(const std::wstring& path, bool exclusive, uint32_t& error) override;
-    bool Attributes(Handle handle, uint16_t& vendor, uint16_t& product) override;
-    bool SerialNumber(Handle handle, std::wstring& serial) override;
-    bool ReportLengths(Handle handle, uint16_t& inputLength, uint16_t& outputLength) override;
+    std::vector<HidInterfaceInfo> Enumerate(uint16_t vendor, uint16_t product) override;
+    Handle Open(const std::wstring& path, bool exclusive, HidResult& result) override;
+    bool Describe(Handle handle, HidInterfaceInfo& info) override;
     void SetInputBufferCount(Handle handle, uint32_t count) override;
-    bool FlushInput(Handle handle, uint32_t& error) override;
-    Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override;
-    Io WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override;
+    HidResult FlushInput(Handle handle) override;
+    HidResult ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override;
+    HidResult WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override;
     void Close(Handle handle) override;
-    uintptr_t WatchInterfaces(void* window) override;
-    void StopWatching(uintptr_t registration) override;
 
 private:
     struct Node {
         std::string device;   // /dev/hidrawN
         HidrawIdentity identity;
+        HidReportLengths lengths;   // from the report descriptor sysfs shows
     };
     struct OpenInterface {
         UniqueFd fd;
@@ -57,7 +54,6 @@ private:
 
     const std::filesystem::path sysClassHidraw_;
     std::mutex mutex_;
-    std::vector<Node> nodes_;   // listed afresh at member index 0
     std::map<Handle, std::shared_ptr<OpenInterface>> open_;
     Handle nextHandle_ = 0x10;
 };

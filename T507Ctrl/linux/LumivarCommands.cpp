@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kMemberLimit = 128;
 constexpr uint32_t kAfterUpdateMs = 200;
 constexpr size_t kChannelCapacity = 16;
 // The memory of a suspend, in its file.
@@ -115,7 +114,7 @@ public:
     explicit ControllerSession(CliContext& context)
         : context_(context), manager_(context.hid, context.pauses), lights_(manager_, context.settings, context.pauses)
     {
-        manager_.Setup(&window_, nullptr, table_, 1);
+        manager_.Setup(&window_, table_, 1);
     }
 
     DeviceManager& Manager() { return manager_; }
@@ -231,23 +230,18 @@ private:
     // Why no controller could be opened: none there, no permission, or held elsewhere.
     int Diagnose()
     {
-        const std::wstring pattern = HidIdPattern(kControllerVendorId, kControllerProductId);
         bool seen = false;
         std::string deniedPath;
         bool busy = false;
-        for (uint32_t member = 0; member < kMemberLimit; ++member) {
-            std::wstring path;
-            if (!context_.hid.InterfacePath(member, path)) break;
-            if (path.find(pattern) == std::wstring::npos) continue;
+        for (const HidInterfaceInfo& each : context_.hid.Enumerate(kControllerVendorId, kControllerProductId)) {
             seen = true;
-            uint32_t error = 0;
-            const HidServices::Handle handle = context_.hid.Open(path, false, error);
+            HidResult result = HidResult::kOk;
+            const HidServices::Handle handle = context_.hid.Open(each.path, false, result);
             if (handle != HidServices::kNoHandle) {
                 context_.hid.Close(handle);
-            } else if (error == HidServices::kErrorAccessDenied) {
-                const auto node = NodeFromSeamPath(path);
-                deniedPath = node ? *node : Utf8FromWide(path);
-            } else if (error == HidServices::kErrorSharingViolation) {
+            } else if (result == HidResult::kAccessDenied) {
+                deniedPath = Utf8FromWide(each.path);
+            } else if (result == HidResult::kBusy) {
                 busy = true;
             }
         }

@@ -4,6 +4,7 @@
 #include "base/SettingsStore.h"
 #include "link/ControllerLink.h"
 #include "link/DebugTrace.h"
+#include "link/win32/Win32HidServices.h"
 #include "resource.h"
 #include "firmware/win32/FirmwareCommand.h"
 #include "ui/win32/LanguageText.h"
@@ -25,6 +26,16 @@ constexpr size_t kMenuTextCapacity = 50;
 constexpr GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
 constexpr DWORD kDisplayOff = 0;
 constexpr DWORD kDisplayOn = 1;
+
+// Registers the window for arrival and removal notices of HID interfaces.
+HDEVNOTIFY WatchHidInterfaces(HWND window)
+{
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    ::HidD_GetHidGuid(&filter.dbcc_classguid);
+    return ::RegisterDeviceNotificationW(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+}
 
 SIZE ScreenOf(const AppState& app)
 {
@@ -115,7 +126,8 @@ BOOL CT507CtrlDlg::OnInitDialog()
     Layout();
     for (CGraph* graph : {&fanGraph_, &gpuGraph_, &cpuGraph_}) ::ShowWindow(graph->Handle(), SW_HIDE);
 
-    devices_.Setup(this, window, deviceTable_, 1);
+    hidNotice_.Reset(WatchHidInterfaces(window));
+    devices_.Setup(this, deviceTable_, 1);
     linkState_ = LinkState::kReady;
     ArmTimer(kConnectTimer);
     ::SetWindowTextW(window, kWindowTitle);
@@ -231,6 +243,7 @@ LRESULT CT507CtrlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(icon_.Get());
     case WM_DESTROY:
         displayNotice_.Reset();
+        hidNotice_.Reset();
         DeleteTrayIcon();
         backgroundBrush_.Reset();
         break;
@@ -539,7 +552,8 @@ void CT507CtrlDlg::OnDeviceChange(WPARAM event, LPARAM data)
     const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
     if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) return;
     const auto* notice = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(data);
-    if (!devices_.IsControllerPath(notice->dbcc_name)) return;
+    const auto device = HidInterfaceFromNoticePath(notice->dbcc_name);
+    if (!device || !devices_.IsTableDevice(device->vendor, device->product)) return;
     if (event == DBT_DEVICEARRIVAL) {
         FollowController();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/win32/DeviceHandles.h"
 #include "base/win32/UniqueHandle.h"
 #include "lighting/LightingPanel.h"
 #include "lighting/SleepLighting.h"
@@ -51,6 +52,7 @@ public:
     bool TrayIconShown() const { return trayShown_; }
     float DisplayScale() const { return displayScale_; }
     const SleepLighting& Sleep() const { return sleep_; }
+    bool WatchesHidInterfaces() const { return static_cast<bool>(hidNotice_); }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -144,4 +146,5 @@ private:
     // Woken while the lights slept: the reconnection after the burst brings them back.
     bool restorePending_ = false;
     UniquePowerNotify displayNotice_;
+    UniqueDeviceNotification hidNotice_;   // arrival and removal of HID interfaces
 };

@@ -60,12 +60,12 @@ public:
         return download_;
     }
 
-    Io ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override
+    HidResult ReadReport(Handle handle, uint8_t* report, size_t length, uint32_t timeoutMs, size_t& received) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         AddProgramTime();
-        const Io io = ForwardingHidServices::ReadReport(handle, report, length, timeoutMs, received);
-        if (io == Io::kDone) {
+        const HidResult io = ForwardingHidServices::ReadReport(handle, report, length, timeoutMs, received);
+        if (io == HidResult::kOk) {
             Occupy(inFreeMs_);
             ++inReports_;
             if (awaitingEndReply_) {
@@ -78,7 +78,7 @@ public:
         lastReal_ = Clock::now();   // the simulated hardware's own time is not the program's
         return io;
     }
-    Io WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override
+    HidResult WriteReport(Handle handle, const uint8_t* report, size_t length, uint32_t timeoutMs) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         AddProgramTime();
@@ -89,7 +89,7 @@ public:
             download_.outStart = outReports_;
             download_.inStart = inReports_;
         }
-        const Io io = ForwardingHidServices::WriteReport(handle, report, length, timeoutMs);
+        const HidResult io = ForwardingHidServices::WriteReport(handle, report, length, timeoutMs);
         Occupy(outFreeMs_);
         ++outReports_;
         if (command == kEndDownload) awaitingEndReply_ = true;
@@ -159,7 +159,7 @@ inline Run WriteImage(const std::filesystem::path& file, size_t imageBytes, bool
     DeviceEntry table[1] = {{kControllerVendorId, kControllerProductId, 0}};
     RecordingPauses pauses(&clock);
     DeviceManager manager(services, pauses);
-    manager.Setup(&window, nullptr, table, 1);
+    manager.Setup(&window, table, 1);
     FirmwareManager task(threads, pauses);
     task.Init(&progress, &manager);
 

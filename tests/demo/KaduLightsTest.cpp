@@ -251,18 +251,18 @@ TEST(WatchedHidServices, TellsAfterEachOpenWriteAndCloseOnly)
     int told = 0;
     hid.SetWatcher([&told] { ++told; });
 
-    std::wstring path;
-    ASSERT_TRUE(hid.InterfacePath(static_cast<uint32_t>(controller.Identity().ReportInterface()), path));
-    uint32_t error = 0;
-    const HidServices::Handle handle = hid.Open(path, false, error);
+    const std::vector<HidInterfaceInfo> listed = hid.Enumerate(0x04D9, 0x8008);
+    ASSERT_GT(listed.size(), static_cast<size_t>(controller.Identity().ReportInterface()));
+    HidResult result = HidResult::kOther;
+    const HidServices::Handle handle = hid.Open(listed[controller.Identity().ReportInterface()].path, false, result);
     ASSERT_NE(handle, HidServices::kNoHandle);
     EXPECT_EQ(told, 1);
     uint8_t report[64] = {0x3F};
     size_t received = 0;
     hid.ReadReport(handle, report, sizeof report, 0, received);
-    hid.FlushInput(handle, error);
+    hid.FlushInput(handle);
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(hid.WriteReport(handle, report, sizeof report, 100), HidServices::Io::kDone);
+    EXPECT_EQ(hid.WriteReport(handle, report, sizeof report, 100), HidResult::kOk);
     EXPECT_EQ(told, 2);
     EXPECT_EQ(controller.ReceivedReports().size(), 1u);  // it reached the controller
     hid.Close(handle);

@@ -137,7 +137,7 @@ protected:
     explicit FirmwareStack(SimControllerState state = SimControllerState::Factory()) : controller(clock, std::move(state))
     {
         bus.Attach(controller);
-        manager.Setup(&window, nullptr, table, 1);
+        manager.Setup(&window, table, 1);
         task.Init(&progress, &manager);
     }
 

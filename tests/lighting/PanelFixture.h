@@ -89,7 +89,7 @@ protected:
         : controller(clock, std::move(state), {}, timings)
     {
         bus.Attach(controller);
-        manager.Setup(&window, nullptr, table, 1);
+        manager.Setup(&window, table, 1);
         for (auto& b : modes) controls.modeButtons.push_back(&b);
         for (auto& b : locations) controls.locationButtons.push_back(&b);
         for (auto& l : levels) controls.levelControls.push_back(&l);

@@ -253,7 +253,7 @@ TEST(BlockWithoutPauses, FailedPieceIsNotRetriedWhenTheLinkCannotWait)
     DirectRequestWindow window;
     BrymoUsbDev transport(bus);
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    transport.Init(nullptr, table, 1);
+    transport.Init(table, 1);
     ASSERT_EQ(transport.CountPresent(), 1);
     ASSERT_EQ(transport.Open(0), 1);
     ControllerLink link;
@@ -288,7 +288,7 @@ TEST(LinkIdentity, ControllerWhoseSerialCannotBeReadIsFoundAndOpened)
     DirectRequestWindow window;
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
     DeviceManager manager(bus, pauses);
-    manager.Setup(&window, nullptr, table, 1);
+    manager.Setup(&window, table, 1);
     manager.RefreshNames();
     EXPECT_EQ(manager.PresentCount(), 1);
     ASSERT_EQ(manager.Connect(0), 1);
@@ -346,16 +346,16 @@ TEST_F(LinkStack, ReconnectsAfterTheControllerComesBackUnderANewPath)
 TEST_F(LinkStack, AnotherHandleOnTheInterfaceNeitherStealsNorDropsReplies)
 {
     ConnectAndReadInfo();
-    uint32_t error = 0;
-    const HidServices::Handle other = bus.Open(bus.PresentPaths()[controller.Identity().ReportInterface()], false, error);
+    HidResult result = HidResult::kOk;
+    const HidServices::Handle other = bus.Open(bus.PresentPaths()[controller.Identity().ReportInterface()], false, result);
     ASSERT_NE(other, HidServices::kNoHandle);
     ASSERT_EQ(Link().ReadModeState(), 1);   // its reply also went into the other queue
 
     uint8_t report[64] = {};
     size_t received = 0;
-    ASSERT_EQ(bus.ReadReport(other, report, sizeof report, 10, received), HidServices::Io::kDone);
+    ASSERT_EQ(bus.ReadReport(other, report, sizeof report, 10, received), HidResult::kOk);
     EXPECT_EQ(report[0], 0x3F);
-    ASSERT_TRUE(bus.FlushInput(other, error));
+    ASSERT_EQ(bus.FlushInput(other), HidResult::kOk);
     EXPECT_EQ(Link().ReadModeState(), 1);
     bus.Close(other);
 }

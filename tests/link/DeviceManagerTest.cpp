@@ -97,12 +97,12 @@ TEST_F(DeviceManagerTest, ATimedOutRequestIsNotAGoneController)
     EXPECT_FALSE(manager.ControllerGone());
 }
 
-TEST_F(DeviceManagerTest, ControllerPathsAreThoseOfTheTablesDevices)
+TEST_F(DeviceManagerTest, TableDevicesAreKnownByTheirIdentifiers)
 {
-    for (const std::wstring& path : bus.PresentPaths()) EXPECT_TRUE(manager.IsControllerPath(path)) << path;
-    EXPECT_TRUE(manager.IsControllerPath(L"\\\\?\\HID#VID_04D9&PID_8008#7&1A2B&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}"));
-    EXPECT_FALSE(manager.IsControllerPath(L"\\\\?\\hid#vid_046d&pid_c52b#7&1a2b&0&0000#{4d1e55b2}"));
-    EXPECT_FALSE(manager.IsControllerPath(L""));
+    EXPECT_TRUE(manager.IsTableDevice(0x04D9, 0x8008));
+    EXPECT_FALSE(manager.IsTableDevice(0x046D, 0xC52B));
+    EXPECT_FALSE(manager.IsTableDevice(0x04D9, 0x8009));
+    EXPECT_FALSE(manager.IsTableDevice(0, 0));
 }
 
 TEST(DeviceManagerBeforeSetup, DoesNothingAndReportsZero)
@@ -131,7 +131,7 @@ TEST(DeviceManagerNames, OneNamePerPresentRowInTableOrder)
     DirectRequestWindow window;
     RecordingPauses pauses(&clock);
     DeviceManager manager(bus, pauses);
-    manager.Setup(&window, nullptr, table, 3);
+    manager.Setup(&window, table, 3);
     manager.RefreshNames();
     EXPECT_EQ(manager.PresentCount(), 2);
     EXPECT_EQ(table[1].present, 0);
@@ -150,7 +150,7 @@ TEST(DeviceManagerThreads, WorkerAsksIsConnectedWhileRequestsRun)
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
     RecordingPauses pauses(&clock);
     DeviceManager manager(bus, pauses);
-    manager.Setup(&window, nullptr, table, 1);
+    manager.Setup(&window, table, 1);
     window.Invoke([&] { ASSERT_EQ(manager.Connect(0), 1); });
 
     int connectedSeen = 0;

@@ -17,7 +17,7 @@ protected:
         : controller(clock, SimControllerState::Factory(), identity)
     {
         bus.Attach(controller);
-        transport.Init(nullptr, table, 1);
+        transport.Init(table, 1);
     }
 
     void Open()
@@ -76,24 +76,6 @@ TEST(TransportSetup, DefaultTimeOutsFillOnlyThoseThatAreZero)
     EXPECT_EQ(device.writeTimeout, 500u);
     EXPECT_FALSE(device.open);
     EXPECT_EQ(device.handle, HidServices::kNoHandle);
-}
-
-TEST(TransportSetup, RegistersItsWindowForNoticesUntilDestroyed)
-{
-    SimClock clock;
-    SimHidBus bus(clock);
-    DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    int window = 0;
-    {
-        BrymoUsbDev transport(bus);
-        transport.Init(&window, table, 1);
-        EXPECT_EQ(bus.WatchCount(), 1u);
-        EXPECT_EQ(transport.Open(-1), 0);
-    }
-    EXPECT_EQ(bus.WatchCount(), 0u);
-    BrymoUsbDev withoutWindow(bus);
-    withoutWindow.Init(nullptr, table, 1);
-    EXPECT_EQ(bus.WatchCount(), 0u);
 }
 
 TEST_F(TransportTest, WritesATwelveByteFrameAsOneReport)
@@ -330,89 +312,67 @@ TEST(TransportCounting, OnlyInterfaceOfTheControllerIsOpenedExclusively)
     bus.Attach(controller);
     DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
     BrymoUsbDev transport(bus);
-    transport.Init(nullptr, table, 1);
+    transport.Init(table, 1);
     ASSERT_EQ(transport.CountPresent(), 1);
     EXPECT_STREQ(transport.Serials()[0].serial.data(), "KADU-0001");
     ASSERT_EQ(transport.Open(0), 1);
-    uint32_t error = 0;
-    EXPECT_EQ(bus.Open(bus.PresentPaths()[0], false, error), HidServices::kNoHandle);
-    EXPECT_EQ(error, HidServices::kErrorSharingViolation);
+    HidResult result = HidResult::kOk;
+    EXPECT_EQ(bus.Open(bus.PresentPaths()[0], false, result), HidServices::kNoHandle);
+    EXPECT_EQ(result, HidResult::kBusy);
 }
 
-TEST(TransportCounting, UpperCasePathDoesNotMatch)
+// The interfaces of one device without a serial number fold together by their numbers;
+// an interface whose number is not known counts as number 0.
+TEST(TransportCounting, InterfacesWithoutSerialFoldByTheirNumbers)
 {
-    SimClock clock;
-    SimControllerIdentity identity;
-    identity.upperCasePaths = true;
-    SimLightingController controller(clock, SimControllerState::Factory(), identity);
-    SimHidBus bus(clock);
-    bus.Attach(controller);
-    std::wstring path;
-    EXPECT_EQ(HidFindPath(bus, 0x04D9, 0x8008, 0, path), kHidOtherFailure);
-    DeviceEntry table[1] = {{0x04D9, 0x8008, 0}};
-    BrymoUsbDev transport(bus);
-    transport.Init(nullptr, table, 1);
-    EXPECT_EQ(transport.CountPresent(), 0);
-    EXPECT_EQ(transport.Open(0), 0);
+    const struct {
+        std::vector<int> numbers;
+        int devices;
+    } cases[] = {
+        {{-1, 0, -1}, 3},       // 3 interfaces, largest number 0
+        {{0, 1, 0, 1}, 2},      // 4 interfaces, 2 per device
+        {{0, 1}, 1},
+        {{-1}, 1},
+    };
+    for (const auto& c : cases) {
+        ListedHidServices hid;
+        for (size_t i = 0; i < c.numbers.size(); ++i) {
+            HidInterfaceInfo info;
+            info.path = L"if" + std::to_wstring(i);
+            info.vendor = 0x04D9;
+            info.product = 0x8008;
+            info.interfaceNumber = c.numbers[i];
+            hid.interfaces.push_back(info);
+        }
+        DeviceSerial slots[1];
+        EXPECT_EQ(HidCountDevices(hid, 0x04D9, 0x8008, slots, 1), c.devices) << c.numbers.size();
+    }
 }
 
-TEST(TransportCounting, MemberIndexBeyondTheLimitFindsNothing)
+// An interface whose device changed between the list and the open is not taken.
+TEST(TransportCounting, InterfaceThatIsAnotherDeviceWhenOpenedIsNotTaken)
 {
-    SimClock clock;
-    SimLightingController controller(clock);
-    SimHidBus bus(clock);
-    bus.Attach(controller);
-    std::wstring path;
-    EXPECT_EQ(HidFindPath(bus, 0x04D9, 0x8008, 0, path), kHidOk);
-    EXPECT_EQ(path.substr(0, 31), L"\\\\?\\hid#vid_04d9&pid_8008&mi_00");
-    EXPECT_EQ(HidFindPath(bus, 0x04D9, 0x8008, 128, path), kHidOtherFailure);
-    EXPECT_EQ(HidIdPattern(0xABCD, 0x0001), L"vid_abcd&pid_0001");
-}
-
-// HID services with paths chosen by the test; every interface opens and has no serial.
-class FixedPathServices final : public NoHidServices {
-public:
-    explicit FixedPathServices(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
-    bool InterfacePath(uint32_t index, std::wstring& path) override
-    {
-        if (index >= paths_.size()) return false;
-        path = paths_[index];
-        return true;
-    }
-    Handle Open(const std::wstring&, bool, uint32_t& error) override
-    {
-        error = 0;
-        return ++opened_;
-    }
-    bool Attributes(Handle, uint16_t& vendor, uint16_t& product) override
-    {
-        vendor = 0x04D9;
-        product = 0x8008;
-        return true;
-    }
-    bool SerialNumber(Handle, std::wstring& serial) override
-    {
-        serial.clear();
-        return true;
-    }
-    bool FlushInput(Handle, uint32_t&) override { return true; }
-
-private:
-    std::vector<std::wstring> paths_;
-    Handle opened_ = 0;
-};
-
-TEST(TransportCounting, InterfaceNumberIsReadOnlyWhereThePathHasOne)
-{
-    // Paths too short to hold an interface part where the system puts it, or ending
-    // right after "mi_": nothing is read past their ends.
-    FixedPathServices shortPaths({L"vid_04d9&pid_8008", L"\\\\?\\hid#vid_04d9&pid_8008&mi_", L"vid_04d9&pid_8008#2"});
+    class Replaced final : public ListedHidServices {
+    public:
+        bool Describe(Handle handle, HidInterfaceInfo& info) override
+        {
+            if (!ListedHidServices::Describe(handle, info)) return false;
+            info.vendor = 0x046D;   // a keyboard took its place
+            return true;
+        }
+    } hid;
+    HidInterfaceInfo info;
+    info.path = L"if0";
+    info.vendor = 0x04D9;
+    info.product = 0x8008;
+    info.inputReportLength = info.outputReportLength = 64;
+    hid.interfaces.push_back(info);
+    HidResult result = HidResult::kOk;
+    HidInterfaceInfo opened;
+    EXPECT_EQ(HidOpenPath(hid, L"if0", 0x04D9, 0x8008, result, false, opened), HidServices::kNoHandle);
+    EXPECT_EQ(HidCountInterfaces(hid, 0x04D9, 0x8008, 1), 0);
     DeviceSerial slots[1];
-    EXPECT_EQ(HidCountDevices(shortPaths, 0x04D9, 0x8008, slots, 1), 3);   // 3 interfaces, number 0
-
-    FixedPathServices numbered({L"\\\\?\\hid#vid_04d9&pid_8008&mi_00#a", L"\\\\?\\hid#vid_04d9&pid_8008&mi_01#b",
-                                L"\\\\?\\hid#vid_04d9&pid_8008&mi_00#c", L"\\\\?\\hid#vid_04d9&pid_8008&mi_01#d"});
-    EXPECT_EQ(HidCountDevices(numbered, 0x04D9, 0x8008, slots, 1), 2);     // 4 interfaces, 2 per device
+    EXPECT_EQ(HidCountDevices(hid, 0x04D9, 0x8008, slots, 1), 0);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ protected:
         : controller(clock, std::move(state), std::move(identity), timings)
     {
         bus.Attach(controller);
-        manager.Setup(&window, nullptr, table, 1);
+        manager.Setup(&window, table, 1);
     }
 
     ControllerLink& Link() { return *manager.Controller(); }

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     DirectRequestWindow mainWindow;
     DeviceEntry table[1] = {{kControllerVendorId, kControllerProductId, 0}};
     DeviceManager manager(endpoint, pauses);
-    manager.Setup(&mainWindow, nullptr, table, 1);
+    manager.Setup(&mainWindow, table, 1);
     manager.RefreshNames();
     if (manager.Connect(0) != 1 || manager.Controller()->ReadDeviceInfo() != 1) {
         std::printf("the simulated controller was not found\n");

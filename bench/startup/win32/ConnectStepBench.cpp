@@ -28,7 +28,7 @@ int wmain(int argc, wchar_t** argv)
         DeviceEntry table[1] = {{kControllerVendorId, kControllerProductId, 0}};
         LARGE_INTEGER start, end;
         ::QueryPerformanceCounter(&start);
-        manager.Setup(nullptr, nullptr, table, 1);
+        manager.Setup(nullptr, table, 1);
         manager.RefreshNames();
         connected = manager.Connect(0);
         ::QueryPerformanceCounter(&end);

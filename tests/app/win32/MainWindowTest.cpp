@@ -762,6 +762,15 @@ TEST_F(MainWindow, DisplayScaleDividesTheFontSizes)
 
 // --- following the controller
 
+TEST_F(MainWindow, WatchesHidInterfacesWhileItLives)
+{
+    Open();
+    EXPECT_TRUE(window->WatchesHidInterfaces());
+    ::DestroyWindow(window->Handle());
+    PumpMessages();
+    EXPECT_FALSE(window->WatchesHidInterfaces());
+}
+
 TEST_F(MainWindow, RemovalAndReturnUnderANewPathAreFollowed)
 {
     Open();

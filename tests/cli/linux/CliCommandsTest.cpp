@@ -295,10 +295,13 @@ TEST_F(CliCommands, ApplySavedWithTheLightsOffSendsNoColour)
 class DeniedHid final : public NoHidServices {
 public:
     explicit DeniedHid(HidServices& inner) : inner_(inner) {}
-    bool InterfacePath(uint32_t m, std::wstring& p) override { return inner_.InterfacePath(m, p); }
-    Handle Open(const std::wstring&, bool, uint32_t& error) override
+    std::vector<HidInterfaceInfo> Enumerate(uint16_t vendor, uint16_t product) override
     {
-        error = kErrorAccessDenied;
+        return inner_.Enumerate(vendor, product);
+    }
+    Handle Open(const std::wstring&, bool, HidResult& result) override
+    {
+        result = HidResult::kAccessDenied;
         return kNoHandle;
     }
 

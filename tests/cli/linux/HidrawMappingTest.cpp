@@ -122,78 +122,35 @@ TEST(ReportDescriptorsCut, AreRefused)
 }
 
 // ---------------------------------------------------------------------------
-// Paths between the seam and the nodes
+// Paths the services open
 
-TEST(SeamPaths, CarryTheIdsWhereTheTransportLooksAndComeBackToTheNode)
+TEST(HidrawPaths, OnlyHidrawNodesAreOpened)
 {
-    HidrawIdentity id;
-    id.vendor = 0x04D9;
-    id.product = 0x8008;
-    id.interfaceNumber = 1;
-    const std::wstring path = SeamPathFor(id, "/dev/hidraw3");
-    EXPECT_EQ(path, L"\\\\?\\hid#vid_04d9&pid_8008&mi_01#/dev/hidraw3");
-    EXPECT_EQ(path.compare(26, 3, L"mi_"), 0);
-    EXPECT_EQ(NodeFromSeamPath(path), "/dev/hidraw3");
-
-    id.interfaceNumber = -1;
-    EXPECT_EQ(SeamPathFor(id, "/dev/hidraw12"), L"\\\\?\\hid#vid_04d9&pid_8008#/dev/hidraw12");
-
-    for (const wchar_t* bad : {L"/dev/hidraw3", L"x#/etc/passwd", L"x#/dev/hidraw", L"x#/dev/hidraw1x",
-                               L"x#/dev/hidraw../sda", L"x#/dev/hidraw123456"}) {
-        EXPECT_FALSE(NodeFromSeamPath(bad)) << bad;
+    EXPECT_EQ(HidrawNodeOf(L"/dev/hidraw3"), "/dev/hidraw3");
+    EXPECT_EQ(HidrawNodeOf(L"/dev/hidraw12"), "/dev/hidraw12");
+    for (const wchar_t* bad : {L"/etc/passwd", L"/dev/hidraw", L"/dev/hidraw1x", L"/dev/hidraw../sda",
+                               L"/dev/hidraw123456", L"x/dev/hidraw3", L"\\\\?\\hid#vid_04d9&pid_8008#/dev/hidraw3"}) {
+        EXPECT_FALSE(HidrawNodeOf(bad)) << bad;
     }
 }
 
-// The seam's paths on a bus of stand-in devices, as the transport's counting sees them.
-class ListedPaths final : public NoHidServices {
-public:
-    std::vector<std::wstring> paths;
-    bool InterfacePath(uint32_t m, std::wstring& p) override
-    {
-        if (m >= paths.size()) return false;
-        p = paths[m];
-        return true;
-    }
-    Handle Open(const std::wstring& path, bool, uint32_t& error) override
-    {
-        for (size_t i = 0; i < paths.size(); ++i) {
-            if (paths[i] == path) return i + 1;
-        }
-        error = kErrorFileNotFound;
-        return kNoHandle;
-    }
-    bool Attributes(Handle h, uint16_t& v, uint16_t& p) override
-    {
-        const bool controller = paths[h - 1].find(L"vid_04d9&pid_8008") != std::wstring::npos;
-        v = controller ? 0x04D9 : 0x046D;
-        p = controller ? 0x8008 : 0xC52B;
-        return true;
-    }
-    bool SerialNumber(Handle, std::wstring& s) override
-    {
-        s.clear();
-        return true;
-    }
-    bool FlushInput(Handle, uint32_t&) override { return true; }
-    Io ReadReport(Handle, uint8_t*, size_t, uint32_t, size_t&) override { return Io::kTimedOut; }
-    Io WriteReport(Handle, const uint8_t*, size_t, uint32_t) override { return Io::kDone; }
-};
-
-TEST(SeamPaths, TwoInterfacesOfTheControllerWithoutSerialCountAsOneDevice)
+// The interface numbers sysfs gives, as the transport's counting sees them.
+TEST(HidrawPaths, TwoInterfacesOfTheControllerWithoutSerialCountAsOneDevice)
 {
-    HidrawIdentity controller{3, 0x04D9, 0x8008, "", 0};
-    HidrawIdentity second = controller;
-    second.interfaceNumber = 1;
-    HidrawIdentity mouse{3, 0x046D, 0xC52B, "", 0};
-    ListedPaths hid;
-    hid.paths = {SeamPathFor(mouse, "/dev/hidraw0"), SeamPathFor(controller, "/dev/hidraw1"),
-                 SeamPathFor(second, "/dev/hidraw2")};
+    const auto listed = [](const wchar_t* node, uint16_t vendor, uint16_t product, int number) {
+        HidInterfaceInfo info;
+        info.path = node;
+        info.vendor = vendor;
+        info.product = product;
+        info.interfaceNumber = number;
+        return info;
+    };
+    ListedHidServices hid;
+    hid.interfaces = {listed(L"/dev/hidraw0", 0x046D, 0xC52B, 0), listed(L"/dev/hidraw1", 0x04D9, 0x8008, 0),
+                      listed(L"/dev/hidraw2", 0x04D9, 0x8008, 1)};
     DeviceSerial slots[1];
     EXPECT_EQ(HidCountDevices(hid, 0x04D9, 0x8008, slots, 1), 1);
     EXPECT_EQ(HidCountInterfaces(hid, 0x04D9, 0x8008, 1), 2);
-    std::wstring found;
-    EXPECT_EQ(HidFindPath(hid, 0x04D9, 0x8008, 1, found), kHidOk);
-    EXPECT_EQ(HidFindPath(hid, 0x04D9, 0x8008, 0, found), kHidOtherFailure);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,35 +159,55 @@ TEST(SeamPaths, TwoInterfacesOfTheControllerWithoutSerialCountAsOneDevice)
 TEST(HidrawServicesOnSysfs, ListNodesInNumberOrderAndSkipDamagedOnes)
 {
     TempFolder sys;
-    const char* controller = "HID_ID=0003:000004D9:00008008\nHID_PHYS=usb-1-2/input0\n";
+    const char* controller = "HID_ID=0003:000004D9:00008008\nHID_PHYS=usb-1-2/input1\nHID_UNIQ=KADU-1\n";
+    const std::string controllerDescriptor = {
+        0x06, 0x00, static_cast<char>(0xFF), 0x09, 0x01, static_cast<char>(0xA1), 0x01, static_cast<char>(0x85),
+        0x3F, 0x09, 0x01, 0x15, 0x00, 0x26, static_cast<char>(0xFF), 0x00, 0x75, 0x08, static_cast<char>(0x95),
+        0x3F, static_cast<char>(0x81), 0x02, 0x09, 0x01, static_cast<char>(0x95), 0x3F, static_cast<char>(0x91),
+        0x02, static_cast<char>(0xC0)};
     TempFolder::WriteFile(sys / "hidraw10/device/uevent", controller);
+    TempFolder::WriteFile(sys / "hidraw10/device/report_descriptor", controllerDescriptor);
     TempFolder::WriteFile(sys / "hidraw2/device/uevent", "HID_ID=0003:0000046D:0000C52B\n");
     TempFolder::WriteFile(sys / "hidraw1/device/uevent", std::string("\0\xff garbage", 10));
-    TempFolder::WriteFile(sys / "hidraw0/device/uevent", controller);
+    TempFolder::WriteFile(sys / "hidraw0/device/uevent", "HID_ID=0003:000004D9:00008008\nHID_PHYS=usb-1-2/input0\n");
     TempFolder::WriteFile(sys / "other/device/uevent", controller);
 
     HidrawServices hid(sys.Path());
     std::vector<std::wstring> paths;
-    std::wstring path;
-    for (uint32_t m = 0; hid.InterfacePath(m, path); ++m) paths.push_back(path);
-    EXPECT_EQ(paths, (std::vector<std::wstring>{L"\\\\?\\hid#vid_04d9&pid_8008&mi_00#/dev/hidraw0",
-                                                L"\\\\?\\hid#vid_046d&pid_c52b#/dev/hidraw2",
-                                                L"\\\\?\\hid#vid_04d9&pid_8008&mi_00#/dev/hidraw10"}));
+    for (const HidInterfaceInfo& each : hid.Enumerate(0, 0)) paths.push_back(each.path);
+    EXPECT_EQ(paths, (std::vector<std::wstring>{L"/dev/hidraw0", L"/dev/hidraw2", L"/dev/hidraw10"}));
 
-    uint32_t error = 0;
-    EXPECT_EQ(hid.Open(L"\\\\?\\hid#vid_04d9&pid_8008#/etc/passwd", false, error), HidServices::kNoHandle);
-    EXPECT_EQ(error, HidServices::kErrorFileNotFound);
-    EXPECT_FALSE(HidrawServices(sys / "missing").InterfacePath(0, path));
+    const std::vector<HidInterfaceInfo> ours = hid.Enumerate(0x04D9, 0x8008);
+    ASSERT_EQ(ours.size(), 2u);
+    EXPECT_EQ(ours[0].interfaceNumber, 0);
+    EXPECT_EQ(ours[0].serial, L"");
+    EXPECT_EQ(ours[0].inputReportLength, 0);   // no descriptor to read
+    EXPECT_EQ(ours[1].path, L"/dev/hidraw10");
+    EXPECT_EQ(ours[1].vendor, 0x04D9);
+    EXPECT_EQ(ours[1].product, 0x8008);
+    EXPECT_EQ(ours[1].interfaceNumber, 1);
+    EXPECT_EQ(ours[1].serial, L"KADU-1");
+    EXPECT_EQ(ours[1].inputReportLength, 64);
+    EXPECT_EQ(ours[1].outputReportLength, 64);
+
+    HidResult result = HidResult::kOk;
+    EXPECT_EQ(hid.Open(L"/etc/passwd", false, result), HidServices::kNoHandle);
+    EXPECT_EQ(result, HidResult::kNotFound);
+    EXPECT_TRUE(HidrawServices(sys / "missing").Enumerate(0, 0).empty());
 }
 
-TEST(HidrawServicesOnSysfs, OpenErrorsMapToTheSystemErrorsTheTransportTellsApart)
+TEST(HidrawServicesOnSysfs, ErrnoValuesMapToTheSeamsResults)
 {
-    EXPECT_EQ(HidrawServices::OpenError(ENOENT), HidServices::kErrorFileNotFound);
-    EXPECT_EQ(HidrawServices::OpenError(ENODEV), HidServices::kErrorFileNotFound);
-    EXPECT_EQ(HidrawServices::OpenError(EACCES), HidServices::kErrorAccessDenied);
-    EXPECT_EQ(HidrawServices::OpenError(EPERM), HidServices::kErrorAccessDenied);
-    EXPECT_EQ(HidrawServices::OpenError(EBUSY), HidServices::kErrorSharingViolation);
-    EXPECT_NE(HidrawServices::OpenError(EIO), HidServices::kErrorSharingViolation);
+    const struct {
+        int error;
+        HidResult result;
+    } cases[] = {
+        {ENOENT, HidResult::kNotFound}, {ENXIO, HidResult::kNotFound},      {EACCES, HidResult::kAccessDenied},
+        {EPERM, HidResult::kAccessDenied}, {EBUSY, HidResult::kBusy},       {EWOULDBLOCK, HidResult::kBusy},
+        {ENODEV, HidResult::kGone},     {EIO, HidResult::kGone},            {ETIMEDOUT, HidResult::kTimedOut},
+        {EINVAL, HidResult::kOther},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HidrawServices::ResultOf(c.error), c.result) << c.error;
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ protected:
     FirmwareDialogTest()
     {
         bus.Attach(controller);
-        manager.Setup(&mainWindow, nullptr, table, 1);
+        manager.Setup(&mainWindow, table, 1);
     }
 
     ControllerLink& Link() { return *manager.Controller(); }
