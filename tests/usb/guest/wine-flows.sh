@@ -21,17 +21,29 @@ wine_begin() {
   # The prefix is the one this Wine made on the host: no update of it at the first start,
   # which would take minutes here.
   echo disable >"$WINEPREFIX/.update-timestamp"
-  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >>"$dir/xvfb.log" 2>&1 &
+  # -noreset: else every short-lived client (each xwininfo of the waits below) that
+  # leaves the server without clients resets it, and the keymap is compiled anew each
+  # time, which eats the guest's CPU under TCG.
+  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp -noreset >>"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   export DISPLAY=:7
+  udev_stand_in "$dir" &
+  UDEV_STAND_IN_PID=$!
   wineserver -p >/dev/null 2>&1 </dev/null
   wine wineboot >>"$dir/wine.log" 2>&1 </dev/null
   note "$dir" "services up"
   wine net start plugplay >>"$dir/wine.log" 2>&1 </dev/null
   note "$dir" "plugplay started"
-  # Any program that asks for a window brings the desktop process up.
+  # A program that finds no desktop starts Wine's desktop process and gives it 10 s to
+  # come up; under TCG it takes longer, and the program is left without a display
+  # driver ("The explorer process failed to start."). So the desktop is started on its
+  # own, as the virtual desktop "rig" that the prefix makes every program's default,
+  # with a keeper in it that holds it for the whole flow.
   xdpyinfo >/dev/null 2>&1 || echo "the virtual screen $DISPLAY does not answer" >>"$dir/rig.errors"
-  wine "$PROBE" "$APP_TITLE" 0 >>"$dir/wine.log" 2>&1 </dev/null
+  wine explorer /desktop=rig,1280x1024 "$PROBE" --keep-desktop 3600 >"$dir/keeper.out" 2>>"$dir/wine.log" </dev/null &
+  local deadline=$((SECONDS + 400))
+  until grep -q "desktop up" "$dir/keeper.out" 2>/dev/null || ((SECONDS > deadline)); do sleep 1; done
+  grep -q "desktop up" "$dir/keeper.out" || echo "Wine's desktop did not come up" >>"$dir/rig.errors"
   note "$dir" "desktop up"
   pgrep -f 'plugplay.exe' >/dev/null || echo "Wine's PlugPlay service did not start" >>"$dir/rig.errors"
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "wine ready after %.1f s\n", b - a }' >>"$dir/timeline"
@@ -40,7 +52,30 @@ wine_begin() {
   cp -r "$APP_DIR/res" /tmp/app/
 }
 
+# There is no udev daemon in the guest, and Wine's HID bus then learns of hidraw nodes
+# from inotify on /dev. A node can appear a moment before the kernel lets it be opened;
+# Wine then passes over it until its attributes change, which is what udev does next on
+# a real machine when it sets the node's mode. This does that part of udev: each new
+# hidraw node gets its mode set a second after it appeared.
+udev_stand_in() {  # dir
+  local -A seen=()
+  local node inode
+  for node in /dev/hidraw*; do [[ -e "$node" ]] && seen[$node]=$(stat -c %i "$node"); done
+  while :; do
+    for node in /dev/hidraw*; do
+      [[ -e "$node" ]] || continue
+      inode=$(stat -c %i "$node" 2>/dev/null) || continue
+      [[ "${seen[$node]:-}" == "$inode" ]] && continue
+      seen[$node]=$inode
+      sleep 1
+      chmod 0660 "$node" 2>/dev/null && note "$1" "udev stand-in: mode of $node set"
+    done
+    sleep 1
+  done
+}
+
 wine_end() {
+  kill "$UDEV_STAND_IN_PID" 2>/dev/null
   wineserver -k >/dev/null 2>&1
   kill "$XVFB_PID" 2>/dev/null
   wait "$XVFB_PID" 2>/dev/null
@@ -60,6 +95,12 @@ probe() {  # dir name control [condition [seconds]]: keeps what the window showe
   wine "$PROBE" "$APP_TITLE" "$@" >"$dir/probe-$name.out" 2>>"$dir/wine.log" </dev/null || rc=$?
   echo "$rc" >"$dir/probe-$name.rc"
   note "$dir" "probe $name: $(tr -d '\r' <"$dir/probe-$name.out") (rc $rc)"
+}
+
+hid_present() {  # dir name [part seconds]: the HID interfaces Wine lists, waiting for part
+  local dir=$1 name=$2 rc=0; shift 2
+  wine "$PROBE" --hid "$@" >"$dir/hid-$name.out" 2>>"$dir/wine.log" </dev/null || rc=$?
+  note "$dir" "hid $name: $(grep -c . "$dir/hid-$name.out") interfaces, $(grep -c 'vid_04d9&pid_8008&mi_01' "$dir/hid-$name.out") of the controller (rc $rc)"
 }
 
 main_window() {
@@ -86,7 +127,7 @@ wait_window() {  # title seconds
   while ((SECONDS < deadline)); do
     window=$(top_window "$1")
     [[ -n "$window" ]] && { echo "$window"; return 0; }
-    sleep 0.2
+    sleep 1
   done
   return 1
 }
@@ -116,7 +157,7 @@ flow_wine() {
       xdotool windowfocus "$box" key Return 2>/dev/null
       sleep 2
     fi
-    sleep 0.1
+    sleep 1
   done
   note "$d" "main window: $(main_window)"
   # The connection sequence, up to the version in the window.
@@ -161,14 +202,18 @@ flow_wine() {
   probe "$d" version-after 1035 "text=V 2.0.0" 300
   shot "$d" after-firmware
 
-  # Unplugged and plugged back while the window runs.
+  # Unplugged and plugged back while the window runs. What Wine itself lists as present
+  # is kept beside what the window shows: it tells the platform's part from the program's.
+  hid_present "$d" before-unplug
   gadget_unplug
   note "$d" "unplugged"
   probe "$d" unplugged 1004 "text=Device not found!" 180
+  hid_present "$d" unplugged
   shot "$d" unplugged
   gadget_plug
   note "$d" "plugged back"
   before=$(frames_logged "$d")
+  hid_present "$d" replugged 'vid_04d9&pid_8008&mi_01' 240
   probe "$d" replugged 1004 hidden 240
   frames_since "$d" "$before" >"$d/replug.frames"
   shot "$d" replugged
