@@ -27,8 +27,6 @@ wine_begin() {
   Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp -noreset >>"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   export DISPLAY=:7
-  udev_stand_in "$dir" &
-  UDEV_STAND_IN_PID=$!
   wineserver -p >/dev/null 2>&1 </dev/null
   wine wineboot >>"$dir/wine.log" 2>&1 </dev/null
   note "$dir" "services up"
@@ -52,30 +50,7 @@ wine_begin() {
   cp -r "$APP_DIR/res" /tmp/app/
 }
 
-# There is no udev daemon in the guest, and Wine's HID bus then learns of hidraw nodes
-# from inotify on /dev. A node can appear a moment before the kernel lets it be opened;
-# Wine then passes over it until its attributes change, which is what udev does next on
-# a real machine when it sets the node's mode. This does that part of udev: each new
-# hidraw node gets its mode set a second after it appeared.
-udev_stand_in() {  # dir
-  local -A seen=()
-  local node inode
-  for node in /dev/hidraw*; do [[ -e "$node" ]] && seen[$node]=$(stat -c %i "$node"); done
-  while :; do
-    for node in /dev/hidraw*; do
-      [[ -e "$node" ]] || continue
-      inode=$(stat -c %i "$node" 2>/dev/null) || continue
-      [[ "${seen[$node]:-}" == "$inode" ]] && continue
-      seen[$node]=$inode
-      sleep 1
-      chmod 0660 "$node" 2>/dev/null && note "$1" "udev stand-in: mode of $node set"
-    done
-    sleep 1
-  done
-}
-
 wine_end() {
-  kill "$UDEV_STAND_IN_PID" 2>/dev/null
   wineserver -k >/dev/null 2>&1
   kill "$XVFB_PID" 2>/dev/null
   wait "$XVFB_PID" 2>/dev/null
@@ -100,12 +75,12 @@ probe() {  # dir name control [condition [seconds]]: keeps what the window showe
 hid_present() {  # dir name [part seconds]: the HID interfaces Wine lists, waiting for part
   local dir=$1 name=$2 rc=0; shift 2
   wine "$PROBE" --hid "$@" >"$dir/hid-$name.out" 2>>"$dir/wine.log" </dev/null || rc=$?
+  echo "$rc" >"$dir/hid-$name.rc"
   note "$dir" "hid $name: $(grep -c . "$dir/hid-$name.out") interfaces, $(grep -c 'vid_04d9&pid_8008&mi_01' "$dir/hid-$name.out") of the controller (rc $rc)"
+  return "$rc"
 }
 
-main_window() {
-  xwininfo -root -tree 2>/dev/null | awk -v t="\"$APP_TITLE\"" 'index($0, t) {print $1; exit}'
-}
+main_window() { top_window "$APP_TITLE"; }
 
 # click DIR NAME X Y: a real click at window coordinates; keeps the frames it caused.
 click() {
@@ -195,11 +170,19 @@ flow_wine() {
     echo "no file dialog" >>"$d/rig.errors"
   fi
   answer "$d" notice Notice 60
+  sleep 3
   note "$d" "firmware update started"
-  answer "$d" firmware-outcome Notice 300
+  # What the outcome says, read before it is answered: an update never claims more than
+  # happened.
+  wait_window Notice 300 >/dev/null && probe "$d" firmware-outcome 65535
+  answer "$d" firmware-outcome Notice 60
   frames_since "$d" "$before" >"$d/firmware.frames"
   note "$d" "firmware update ended"
-  probe "$d" version-after 1035 "text=V 2.0.0" 300
+  # The controller restarted into its upgrade code and came back on the bus: whether
+  # Wine lists its interface again tells Wine's part from the program's.
+  if hid_present "$d" after-restart 'vid_04d9&pid_8008&mi_01' 120; then
+    probe "$d" version-after 1035 "text=V 2.0.0" 300
+  fi
   shot "$d" after-firmware
 
   # Unplugged and plugged back while the window runs. What Wine itself lists as present
@@ -213,8 +196,11 @@ flow_wine() {
   gadget_plug
   note "$d" "plugged back"
   before=$(frames_logged "$d")
-  hid_present "$d" replugged 'vid_04d9&pid_8008&mi_01' 240
-  probe "$d" replugged 1004 hidden 240
+  if hid_present "$d" replugged 'vid_04d9&pid_8008&mi_01' 240; then
+    probe "$d" replugged 1004 hidden 240
+  else
+    probe "$d" replugged 1004
+  fi
   frames_since "$d" "$before" >"$d/replug.frames"
   shot "$d" replugged
   wine_end
