@@ -15,8 +15,11 @@
 namespace {
 
 constexpr size_t kMaxReport = 1024;
-// How often the gadget's binding and the controller's presence are looked at.
+// The longest wait for the host between two looks at the controller's due replies.
 constexpr int kIdlePollMs = 20;
+// How often the gadget's binding, the controller's presence and its state file are looked
+// at: each look reads configfs and builds the state, which costs a slow guest dearly.
+constexpr uint64_t kLookAroundMs = 100;
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
@@ -124,16 +127,23 @@ void GadgetBridge::SendDueReports()
 void GadgetBridge::ServeReports()
 {
     int timeoutMs = kIdlePollMs;
+    short events = POLLIN;
     if (const std::optional<SimInputReport> next = controller_.PeekInputReport(queue_)) {
         const uint64_t now = controller_.Clock().NowMs();
-        timeoutMs = next->readyMs > now ? static_cast<int>(std::min<uint64_t>(next->readyMs - now, kIdlePollMs)) : 1;
+        if (next->readyMs > now) {
+            timeoutMs = static_cast<int>(std::min<uint64_t>(next->readyMs - now, kIdlePollMs));
+        } else {
+            // Due but not taken yet: the host fetches input reports only while it has
+            // the device open. Wait for room instead of trying again every millisecond.
+            events |= POLLOUT;
+        }
     }
     if (!device_) {
         ::usleep(static_cast<useconds_t>(timeoutMs) * 1000);
         return;
     }
-    pollfd watch{device_.Get(), POLLIN, 0};
-    if (::poll(&watch, 1, timeoutMs) <= 0) return;
+    pollfd watch{device_.Get(), events, 0};
+    if (::poll(&watch, 1, timeoutMs) <= 0 || (watch.revents & POLLIN) == 0) return;
     uint8_t report[kMaxReport];
     for (;;) {
         const ssize_t n = ::read(device_.Get(), report, sizeof report);
@@ -142,9 +152,10 @@ void GadgetBridge::ServeReports()
     }
 }
 
-void GadgetBridge::RecordProgress()
+void GadgetBridge::RecordProgress(bool lookAround)
 {
     const std::vector<SimReceivedFrame> frames = controller_.ReceivedFrames();
+    if (frames.empty() && !lookAround) return;
     if (!frames.empty()) {
         controller_.ForgetReceived();
         std::ofstream log(options_.frameLog, std::ios::app);
@@ -196,12 +207,18 @@ bool GadgetBridge::Run(const std::atomic<bool>& stop)
     OpenDevice();
     if (!device_) return false;
     WriteState();
+    uint64_t lookedAround = 0;
     while (!stop.load()) {
-        FollowBinding();
+        const uint64_t now = controller_.Clock().NowMs();
+        const bool lookAround = now - lookedAround >= kLookAroundMs;
+        if (lookAround) {
+            lookedAround = now;
+            FollowBinding();
+        }
         SendDueReports();
         ServeReports();
         SendDueReports();
-        RecordProgress();
+        RecordProgress(lookAround);
     }
     return true;
 }

@@ -42,7 +42,8 @@ private:
     void OpenDevice();
     void ServeReports();
     void SendDueReports();
-    void RecordProgress();
+    // Logs new frames; the state file is written when frames came or on a look around.
+    void RecordProgress(bool lookAround);
     void WriteState();
 
     SimLightingController& controller_;

@@ -31,7 +31,7 @@ flow_begin() {
   gadget_remove
   gadget_create "$serial"
   gadget_plug
-  wait_for_controller 20 || echo "the controller's hidraw node did not appear" >>"$dir/rig.errors"
+  wait_for_controller 90 || echo "the controller's hidraw node did not appear" >>"$dir/rig.errors"
   bridge_start "$dir" "$@"
 }
 
@@ -98,10 +98,10 @@ flow_replug() {
   flow_begin "$d" KADU-0001
   lumivar_run "$d" before status --json
   gadget_unplug
-  wait_for_no_controller 10 || echo "the hidraw node stayed after the unplug" >>"$d/rig.errors"
+  wait_for_no_controller 60 || echo "the hidraw node stayed after the unplug" >>"$d/rig.errors"
   lumivar_run "$d" unplugged status
   gadget_plug
-  wait_for_controller 20 || echo "the hidraw node did not come back" >>"$d/rig.errors"
+  wait_for_controller 90 || echo "the hidraw node did not come back" >>"$d/rig.errors"
   lumivar_run "$d" after status --json
   lumivar_run "$d" set-after set --location 0 --mode WINK
   flow_end

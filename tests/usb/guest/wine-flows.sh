@@ -21,7 +21,10 @@ wine_begin() {
   # The prefix is the one this Wine made on the host: no update of it at the first start,
   # which would take minutes here.
   echo disable >"$WINEPREFIX/.update-timestamp"
-  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >>"$dir/xvfb.log" 2>&1 &
+  # -noreset: else every short-lived client (each xwininfo of the waits below) that
+  # leaves the server without clients resets it, and the keymap is compiled anew each
+  # time, which eats the guest's CPU under TCG.
+  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp -noreset >>"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   export DISPLAY=:7
   wineserver -p >/dev/null 2>&1 </dev/null
@@ -29,9 +32,16 @@ wine_begin() {
   note "$dir" "services up"
   wine net start plugplay >>"$dir/wine.log" 2>&1 </dev/null
   note "$dir" "plugplay started"
-  # Any program that asks for a window brings the desktop process up.
+  # A program that finds no desktop starts Wine's desktop process and gives it 10 s to
+  # come up; under TCG it takes longer, and the program is left without a display
+  # driver ("The explorer process failed to start."). So the desktop is started on its
+  # own, as the virtual desktop "rig" that the prefix makes every program's default,
+  # with a keeper in it that holds it for the whole flow.
   xdpyinfo >/dev/null 2>&1 || echo "the virtual screen $DISPLAY does not answer" >>"$dir/rig.errors"
-  wine "$PROBE" "$APP_TITLE" 0 >>"$dir/wine.log" 2>&1 </dev/null
+  wine explorer /desktop=rig,1280x1024 "$PROBE" --keep-desktop 3600 >"$dir/keeper.out" 2>>"$dir/wine.log" </dev/null &
+  local deadline=$((SECONDS + 400))
+  until grep -q "desktop up" "$dir/keeper.out" 2>/dev/null || ((SECONDS > deadline)); do sleep 1; done
+  grep -q "desktop up" "$dir/keeper.out" || echo "Wine's desktop did not come up" >>"$dir/rig.errors"
   note "$dir" "desktop up"
   pgrep -f 'plugplay.exe' >/dev/null || echo "Wine's PlugPlay service did not start" >>"$dir/rig.errors"
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "wine ready after %.1f s\n", b - a }' >>"$dir/timeline"
@@ -62,9 +72,15 @@ probe() {  # dir name control [condition [seconds]]: keeps what the window showe
   note "$dir" "probe $name: $(tr -d '\r' <"$dir/probe-$name.out") (rc $rc)"
 }
 
-main_window() {
-  xwininfo -root -tree 2>/dev/null | awk -v t="\"$APP_TITLE\"" 'index($0, t) {print $1; exit}'
+hid_present() {  # dir name [part seconds]: the HID interfaces Wine lists, waiting for part
+  local dir=$1 name=$2 rc=0; shift 2
+  wine "$PROBE" --hid "$@" >"$dir/hid-$name.out" 2>>"$dir/wine.log" </dev/null || rc=$?
+  echo "$rc" >"$dir/hid-$name.rc"
+  note "$dir" "hid $name: $(grep -c . "$dir/hid-$name.out") interfaces, $(grep -c 'vid_04d9&pid_8008&mi_01' "$dir/hid-$name.out") of the controller (rc $rc)"
+  return "$rc"
 }
+
+main_window() { top_window "$APP_TITLE"; }
 
 # click DIR NAME X Y: a real click at window coordinates; keeps the frames it caused.
 click() {
@@ -86,7 +102,7 @@ wait_window() {  # title seconds
   while ((SECONDS < deadline)); do
     window=$(top_window "$1")
     [[ -n "$window" ]] && { echo "$window"; return 0; }
-    sleep 0.2
+    sleep 1
   done
   return 1
 }
@@ -116,7 +132,7 @@ flow_wine() {
       xdotool windowfocus "$box" key Return 2>/dev/null
       sleep 2
     fi
-    sleep 0.1
+    sleep 1
   done
   note "$d" "main window: $(main_window)"
   # The connection sequence, up to the version in the window.
@@ -154,22 +170,37 @@ flow_wine() {
     echo "no file dialog" >>"$d/rig.errors"
   fi
   answer "$d" notice Notice 60
+  sleep 3
   note "$d" "firmware update started"
-  answer "$d" firmware-outcome Notice 300
+  # What the outcome says, read before it is answered: an update never claims more than
+  # happened.
+  wait_window Notice 300 >/dev/null && probe "$d" firmware-outcome 65535
+  answer "$d" firmware-outcome Notice 60
   frames_since "$d" "$before" >"$d/firmware.frames"
   note "$d" "firmware update ended"
-  probe "$d" version-after 1035 "text=V 2.0.0" 300
+  # The controller restarted into its upgrade code and came back on the bus: whether
+  # Wine lists its interface again tells Wine's part from the program's.
+  if hid_present "$d" after-restart 'vid_04d9&pid_8008&mi_01' 120; then
+    probe "$d" version-after 1035 "text=V 2.0.0" 300
+  fi
   shot "$d" after-firmware
 
-  # Unplugged and plugged back while the window runs.
+  # Unplugged and plugged back while the window runs. What Wine itself lists as present
+  # is kept beside what the window shows: it tells the platform's part from the program's.
+  hid_present "$d" before-unplug
   gadget_unplug
   note "$d" "unplugged"
   probe "$d" unplugged 1004 "text=Device not found!" 180
+  hid_present "$d" unplugged
   shot "$d" unplugged
   gadget_plug
   note "$d" "plugged back"
   before=$(frames_logged "$d")
-  probe "$d" replugged 1004 hidden 240
+  if hid_present "$d" replugged 'vid_04d9&pid_8008&mi_01' 240; then
+    probe "$d" replugged 1004 hidden 240
+  else
+    probe "$d" replugged 1004
+  fi
   frames_since "$d" "$before" >"$d/replug.frames"
   shot "$d" replugged
   wine_end

@@ -4,7 +4,22 @@
 // Prints "visible=0|1 text=..." of the control in the first window with that title.
 // With a condition, waits up to SECONDS (default 0) for it; exit 0 when it holds, 1 when
 // not, 2 when there is no such window or control.
+//   usb_window_probe --hid [PART [SECONDS]]
+// Prints the HID interfaces Windows (here Wine) lists as present, one path a line; with
+// PART, waits up to SECONDS for a path that contains it (exit 0 when one is there, 1 not).
+// It tells whether the platform hands a device on, whatever the program does with it.
+//   usb_window_probe --keep-desktop SECONDS
+// Brings the desktop up and holds it for SECONDS: Wine ends its desktop process when the
+// last program on it ends, and a program that has to start it waits for it.
 #include <windows.h>
+#include <setupapi.h>
+extern "C" {
+#include <hidsdi.h>
+}
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
 
 #include <cstdio>
 #include <cwchar>
@@ -43,10 +58,61 @@ bool Holds(const Seen& seen, const std::wstring& condition)
     return false;
 }
 
+std::vector<std::wstring> PresentHidInterfaces()
+{
+    std::vector<std::wstring> paths;
+    GUID hid{};
+    ::HidD_GetHidGuid(&hid);
+    HDEVINFO set = ::SetupDiGetClassDevsW(&hid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (set == INVALID_HANDLE_VALUE) return paths;
+    SP_DEVICE_INTERFACE_DATA item{};
+    item.cbSize = sizeof item;
+    for (DWORD index = 0; ::SetupDiEnumDeviceInterfaces(set, nullptr, &hid, index, &item); ++index) {
+        DWORD size = 0;
+        ::SetupDiGetDeviceInterfaceDetailW(set, &item, nullptr, 0, &size, nullptr);
+        if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) continue;
+        std::vector<unsigned char> storage(size);
+        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
+        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+        if (!::SetupDiGetDeviceInterfaceDetailW(set, &item, detail, size, nullptr, nullptr)) continue;
+        std::wstring path = detail->DevicePath;
+        std::transform(path.begin(), path.end(), path.begin(), [](wchar_t c) { return std::towlower(c); });
+        paths.push_back(path);
+    }
+    ::SetupDiDestroyDeviceInfoList(set);
+    return paths;
+}
+
+int ListHid(int argc, wchar_t** argv)
+{
+    std::wstring part = argc > 2 ? argv[2] : L"";
+    std::transform(part.begin(), part.end(), part.begin(), [](wchar_t c) { return std::towlower(c); });
+    const double seconds = argc > 3 ? std::wcstod(argv[3], nullptr) : 0;
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        const std::vector<std::wstring> paths = PresentHidInterfaces();
+        const bool there = std::any_of(paths.begin(), paths.end(),
+                                       [&](const std::wstring& path) { return path.find(part) != std::wstring::npos; });
+        if (part.empty() || there || ::GetTickCount64() >= deadline) {
+            for (const std::wstring& path : paths) std::printf("%ls\n", path.c_str());
+            return part.empty() || there ? 0 : 1;
+        }
+        ::Sleep(250);
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc > 1 && std::wcscmp(argv[1], L"--hid") == 0) return ListHid(argc, argv);
+    if (argc > 2 && std::wcscmp(argv[1], L"--keep-desktop") == 0) {
+        if (::GetDesktopWindow() == nullptr) return 1;
+        std::puts("desktop up");
+        std::fflush(stdout);
+        ::Sleep(static_cast<DWORD>(std::wcstod(argv[2], nullptr) * 1000));
+        return 0;
+    }
     if (argc < 3) {
         std::fputs("usage: usb_window_probe TITLE CONTROL_ID [CONDITION [SECONDS]]\n", stderr);
         return 2;
