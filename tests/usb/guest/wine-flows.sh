@@ -64,10 +64,10 @@ shot() {  # dir name
   import -display "$DISPLAY" -window root "$1/shot-$2.png" 2>/dev/null
 }
 
-probe() {  # dir name control [condition [seconds]]: keeps what the window showed
+probe() {  # dir name control [condition [seconds]]: keeps what the window (PROBE_TITLE) showed
   local dir=$1 name=$2; shift 2
   local rc=0
-  wine "$PROBE" "$APP_TITLE" "$@" >"$dir/probe-$name.out" 2>>"$dir/wine.log" </dev/null || rc=$?
+  wine "$PROBE" "${PROBE_TITLE:-$APP_TITLE}" "$@" >"$dir/probe-$name.out" 2>>"$dir/wine.log" </dev/null || rc=$?
   echo "$rc" >"$dir/probe-$name.rc"
   note "$dir" "probe $name: $(tr -d '\r' <"$dir/probe-$name.out") (rc $rc)"
 }
@@ -174,7 +174,7 @@ flow_wine() {
   note "$d" "firmware update started"
   # What the outcome says, read before it is answered: an update never claims more than
   # happened.
-  wait_window Notice 300 >/dev/null && probe "$d" firmware-outcome 65535
+  wait_window Notice 300 >/dev/null && PROBE_TITLE=Notice probe "$d" firmware-outcome 65535
   answer "$d" firmware-outcome Notice 60
   frames_since "$d" "$before" >"$d/firmware.frames"
   note "$d" "firmware update ended"
