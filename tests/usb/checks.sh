@@ -223,7 +223,7 @@ check_wine() {
   expect_click "$d" all-on 0 03 '810001'
   expect_click "$d" all-on 0 04 '800000ff000[01]'
   expect_click "$d" level-8 0 08 '0008ff'
-  expect_click "$d" breathe 0 08 '000301bb80..'
+  expect_click "$d" breathe 0 08 '000301bb80....'
   expect_click "$d" blue 0 04 '800000ff0000'
   expect_click "$d" all-off-again 0 03 '800001'
   expect_click "$d" all-on-again 0 03 '810001'
