@@ -228,8 +228,9 @@ check_wine() {
   expect_click "$d" all-off-again 0 03 '800001'
   expect_click "$d" all-on-again 0 03 '810001'
   # The update through the dialog. Wine 8.0 does not hand on a device that comes back
-  # on the bus (its PnP manager never starts the new device winebus creates for the
-  # re-enumerated interface), and the restart into the upgrade code is such a return.
+  # on the bus (winebus creates a device for the re-enumerated interface but leaves it
+  # out of its bus relations, so it is never started), and the restart into the upgrade
+  # code is such a return.
   # Where Wine does not list the controller again, the update cannot go on, and the
   # dialog must say so rather than claim success.
   if wine_lists_controller "$d" after-restart; then
