@@ -3,6 +3,9 @@
 # hid.dll, SetupAPI), against the gadget. Clicks are real pointer clicks (xdotool);
 # what the window shows is read by usb_window_probe.exe.
 
+# shellcheck source=scripts/wine-env
+source "$ROOT/scripts/wine-env"   # lumivar_find_window
+
 APP_TITLE="Lumivar utility"
 PROBE=${RIG_PROBE:-$ROOT/build/windows/bin/usb_window_probe.exe}
 APP_DIR=${RIG_APP_DIR:-$ROOT/build/windows-release/bin}
@@ -80,7 +83,7 @@ hid_present() {  # dir name [part seconds]: the HID interfaces Wine lists, waiti
   return "$rc"
 }
 
-main_window() { top_window "$APP_TITLE"; }
+main_window() { lumivar_find_window "$APP_TITLE"; }
 
 # click DIR NAME X Y: a real click at window coordinates; keeps the frames it caused.
 click() {
@@ -93,14 +96,10 @@ click() {
   note "$dir" "click $name at $x,$y: $(wc -l <"$dir/click-$name.frames") frames"
 }
 
-top_window() {  # title: the first top-level window with exactly this title
-  xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\"" 'index($0, t) {print $1; exit}'
-}
-
 wait_window() {  # title seconds
   local deadline=$((SECONDS + $2)) window
   while ((SECONDS < deadline)); do
-    window=$(top_window "$1")
+    window=$(lumivar_find_window "$1")
     [[ -n "$window" ]] && { echo "$window"; return 0; }
     sleep 1
   done
@@ -125,7 +124,7 @@ flow_wine() {
   local deadline=$((SECONDS + 600)) box
   while ((SECONDS < deadline)) && [[ -z "$(main_window)" ]]; do
     # An error box before the window: kept as a fault, then answered so the flow goes on.
-    box=$(top_window Error)
+    box=$(lumivar_find_window Error)
     if [[ -n "$box" ]]; then
       shot "$d" error-box
       echo "a message box \"Error\" before the main window" >>"$d/rig.errors"
