@@ -214,8 +214,8 @@ check_wine() {
   local d=$1
   sed 's/^/    /' "$d/timeline"
   expect_no_rig_errors "$d"
-  expect_probe "$d" version
-  expect_probe "$d" status-connected
+  expect_probe "$d" version-first
+  expect_probe "$d" connected-first
   # Both locations, switched twice 100 ms apart, as the panel's all-off and all-on do.
   expect_click "$d" all-off 0 03 '800000'
   expect_click "$d" all-off 0 03 '800001'
@@ -227,25 +227,9 @@ check_wine() {
   expect_click "$d" blue 0 04 '800000ff0000'
   expect_click "$d" all-off-again 0 03 '800001'
   expect_click "$d" all-on-again 0 03 '810001'
-  # The update through the dialog. Wine 8.0 does not hand on a device that comes back
-  # on the bus (winebus creates a device for the re-enumerated interface but leaves it
-  # out of its bus relations, so it is never started), and the restart into the upgrade
-  # code is such a return.
-  # Where Wine does not list the controller again, the update cannot go on, and the
-  # dialog must say so rather than claim success.
-  if wine_lists_controller "$d" after-restart; then
-    cmp -s "$d/image.bin" "$d/controller.state.image" ||
-      fail "the controller's image differs from the file ($(stat -c %s "$d/controller.state.image" 2>/dev/null || echo no) bytes)"
-    expect_state "$d" version '^2\.0\.0$'
-    expect_probe "$d" version-after
-    firmware_throughput "$d/firmware.frames" "$(stat -c %s "$d/image.bin" 2>/dev/null || echo 0)"
-  else
-    echo "  known limit of Wine: the controller's interface was not listed again after its restart"
-    grep -q 'text=Failed to reconnect device\.\.\.' "$d/probe-firmware-outcome.out" 2>/dev/null ||
-      fail "the update's outcome did not say the device could not be reconnected: $(cat "$d/probe-firmware-outcome.out" 2>/dev/null)"
-    expect_state "$d" upgrade_code '^1$'
-  fi
-  # Unplugged, then plugged back while the window runs.
+  # Unplugged while connected, then plugged back. Wine 8.0 does not hand on a device
+  # that comes back on the bus (winebus creates a device for the re-enumerated
+  # interface but leaves it out of its bus relations, so it is never started).
   expect_probe "$d" unplugged
   if wine_lists_controller "$d" replugged; then
     expect_probe "$d" replugged
@@ -255,6 +239,26 @@ check_wine() {
     echo "  known limit of Wine: the controller's interface was not listed again after the plug"
     grep -q 'text=Device not found!' "$d/probe-replugged.out" 2>/dev/null ||
       fail "the window claimed a controller that Wine does not list: $(cat "$d/probe-replugged.out" 2>/dev/null)"
+    # Wine started afresh lists it, and the program started again connects.
+    expect_probe "$d" version-restarted
+    expect_probe "$d" connected-restarted
+  fi
+  # The update through the dialog begins with the restart into the upgrade code, and
+  # that restart is a return to the bus as well.
+  grep -qE '^[0-9]+ 0 02 ' "$d/firmware.frames" 2>/dev/null ||
+    fail "the update did not ask for the upgrade code: $(head -3 "$d/firmware.frames" 2>/dev/null | tr '\n' ';')"
+  if wine_lists_controller "$d" after-restart; then
+    cmp -s "$d/image.bin" "$d/controller.state.image" ||
+      fail "the controller's image differs from the file ($(stat -c %s "$d/controller.state.image" 2>/dev/null || echo no) bytes)"
+    expect_state "$d" version '^2\.0\.0$'
+    expect_probe "$d" version-after
+    firmware_throughput "$d/firmware.frames" "$(stat -c %s "$d/image.bin" 2>/dev/null || echo 0)"
+  else
+    echo "  known limit of Wine: the controller's interface was not listed again after its restart"
+    # Where the update cannot go on, the dialog says so rather than claim success.
+    grep -q 'text=Failed to reconnect device\.\.\.' "$d/probe-firmware-outcome.out" 2>/dev/null ||
+      fail "the update's outcome did not say the device could not be reconnected: $(cat "$d/probe-firmware-outcome.out" 2>/dev/null)"
+    expect_state "$d" upgrade_code '^1$'
   fi
 }
 

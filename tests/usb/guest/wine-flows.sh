@@ -10,12 +10,10 @@ APP_TITLE="Lumivar utility"
 PROBE=${RIG_PROBE:-$ROOT/build/windows/bin/usb_window_probe.exe}
 APP_DIR=${RIG_APP_DIR:-$ROOT/build/windows-release/bin}
 
-# wine_begin DIR: the prefix prepared on the host, made writable in the guest's tmpfs, a
-# virtual screen, and Wine's desktop and PlugPlay service up before the program: they
-# take longer under TCG than a program waits for them, and device notices reach a
-# program only through PlugPlay.
+# wine_begin DIR: the prefix prepared on the host, made writable in the guest's tmpfs,
+# a virtual screen, the program copied out of the shared folder, and Wine brought up.
 wine_begin() {
-  local dir=$1 start=$EPOCHREALTIME
+  local dir=$1
   export WINEPREFIX=/tmp/wineprefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=${RIG_WINEDEBUG:--all}
   export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
   mkdir -p "$WINEPREFIX" /tmp/wineprefix-changes /tmp/wineprefix-work
@@ -30,6 +28,17 @@ wine_begin() {
   Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp -noreset >>"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   export DISPLAY=:7
+  mkdir -p /tmp/app
+  cp "$APP_DIR/T507Ctrl.exe" /tmp/app/
+  cp -r "$APP_DIR/res" /tmp/app/
+  wine_up "$dir"
+}
+
+# wine_up DIR: Wine's desktop and PlugPlay service up before the program: they take
+# longer under TCG than a program waits for them, and device notices reach a program
+# only through PlugPlay. Its HID bus lists the devices present when it starts.
+wine_up() {
+  local dir=$1 start=$EPOCHREALTIME
   wineserver -p >/dev/null 2>&1 </dev/null
   wine wineboot >>"$dir/wine.log" 2>&1 </dev/null
   note "$dir" "services up"
@@ -41,6 +50,7 @@ wine_begin() {
   # own, as the virtual desktop "rig" that the prefix makes every program's default,
   # with a keeper in it that holds it for the whole flow.
   xdpyinfo >/dev/null 2>&1 || echo "the virtual screen $DISPLAY does not answer" >>"$dir/rig.errors"
+  : >"$dir/keeper.out"
   wine explorer /desktop=rig,1280x1024 "$PROBE" --keep-desktop 3600 >"$dir/keeper.out" 2>>"$dir/wine.log" </dev/null &
   local deadline=$((SECONDS + 400))
   until grep -q "desktop up" "$dir/keeper.out" 2>/dev/null || ((SECONDS > deadline)); do sleep 1; done
@@ -48,13 +58,16 @@ wine_begin() {
   note "$dir" "desktop up"
   pgrep -f 'plugplay.exe' >/dev/null || echo "Wine's PlugPlay service did not start" >>"$dir/rig.errors"
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "wine ready after %.1f s\n", b - a }' >>"$dir/timeline"
-  mkdir -p /tmp/app
-  cp "$APP_DIR/T507Ctrl.exe" /tmp/app/
-  cp -r "$APP_DIR/res" /tmp/app/
+}
+
+# wine_down: every Wine process of the prefix ended, the program's too.
+wine_down() {
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
 }
 
 wine_end() {
-  wineserver -k >/dev/null 2>&1
+  wine_down
   kill "$XVFB_PID" 2>/dev/null
   wait "$XVFB_PID" 2>/dev/null
 }
@@ -115,29 +128,43 @@ answer() {
   xdotool windowfocus "$window" key Return
 }
 
-flow_wine() {
-  local d=$1
-  flow_begin "$d" KADU-0001
-  wine_begin "$d"
-  note "$d" "starting T507Ctrl.exe"
-  (cd /tmp/app && wine T507Ctrl.exe >>"$d/program.log" 2>&1 </dev/null) &
-  local deadline=$((SECONDS + 600)) box
+# program_start DIR NAME: T507Ctrl.exe started, followed through its connection
+# sequence up to the version in the window (probes version-NAME and connected-NAME).
+program_start() {
+  local dir=$1 name=$2 deadline=$((SECONDS + 600)) box
+  note "$dir" "starting T507Ctrl.exe ($name)"
+  (cd /tmp/app && wine T507Ctrl.exe >>"$dir/program.log" 2>&1 </dev/null) &
   while ((SECONDS < deadline)) && [[ -z "$(main_window)" ]]; do
     # An error box before the window: kept as a fault, then answered so the flow goes on.
     box=$(lumivar_find_window Error)
     if [[ -n "$box" ]]; then
-      shot "$d" error-box
-      echo "a message box \"Error\" before the main window" >>"$d/rig.errors"
+      shot "$dir" "error-box-$name"
+      echo "a message box \"Error\" before the main window ($name)" >>"$dir/rig.errors"
       xdotool windowfocus "$box" key Return 2>/dev/null
       sleep 2
     fi
     sleep 1
   done
-  note "$d" "main window: $(main_window)"
-  # The connection sequence, up to the version in the window.
-  probe "$d" version 1035 "text=V 1.0.3" 300
-  probe "$d" status-connected 1004 hidden 30
-  shot "$d" connected
+  note "$dir" "main window: $(main_window)"
+  probe "$dir" "version-$name" 1035 "text=V 1.0.3" 300
+  probe "$dir" "connected-$name" 1004 hidden 30
+  shot "$dir" "connected-$name"
+}
+
+# controller_back DIR NAME: the controller re-enumerated; once the kernel has its node
+# again, whether Wine lists its interface within 45 s (hid-NAME.rc).
+controller_back() {
+  local dir=$1 name=$2
+  wait_for_controller 90 || echo "the controller's hidraw node did not come back ($name)" >>"$dir/rig.errors"
+  note "$dir" "kernel node back ($name): $(controller_hidraw)"
+  hid_present "$dir" "$name" 'vid_04d9&pid_8008&mi_01' 45
+}
+
+flow_wine() {
+  local d=$1 window before
+  flow_begin "$d" KADU-0001
+  wine_begin "$d"
+  program_start "$d" first
 
   # Real clicks, each putting its frames on the wire.
   click "$d" all-off 184 321
@@ -149,10 +176,35 @@ flow_wine() {
   click "$d" all-off-again 184 321
   click "$d" all-on-again 110 321
 
+  # Unplugged and plugged back while the window runs, connected. What Wine itself lists
+  # is kept beside what the window shows: it tells the platform's part from the program's.
+  hid_present "$d" before-unplug
+  gadget_unplug
+  note "$d" "unplugged"
+  probe "$d" unplugged 1004 "text=Device not found!" 60
+  hid_present "$d" unplugged
+  shot "$d" unplugged
+  gadget_plug
+  note "$d" "plugged back"
+  before=$(frames_logged "$d")
+  if controller_back "$d" replugged; then
+    probe "$d" replugged 1004 hidden 120
+  else
+    probe "$d" replugged 1004
+  fi
+  frames_since "$d" "$before" >"$d/replug.frames"
+  shot "$d" replugged
+  if [[ "$(cat "$d/hid-replugged.rc")" != 0 ]]; then
+    # Wine did not hand the device on: Wine started afresh lists it, as after a reboot.
+    wine_down
+    note "$d" "Wine ended"
+    wine_up "$d"
+    program_start "$d" restarted
+  fi
+
   # A firmware update through the dialog.
   { printf 'KADU-FW-VERSION:2.0.0\0'; head -c 32746 /dev/urandom; } >/tmp/app/firmware.bin
   cp /tmp/app/firmware.bin "$d/image.bin"
-  local window before
   window=$(main_window)
   before=$(frames_logged "$d")
   xdotool mousemove --window "$window" 748 11 click 1
@@ -179,29 +231,8 @@ flow_wine() {
   note "$d" "firmware update ended"
   # The controller restarted into its upgrade code and came back on the bus: whether
   # Wine lists its interface again tells Wine's part from the program's.
-  if hid_present "$d" after-restart 'vid_04d9&pid_8008&mi_01' 120; then
-    probe "$d" version-after 1035 "text=V 2.0.0" 300
-  fi
+  controller_back "$d" after-restart && probe "$d" version-after 1035 "text=V 2.0.0" 300
   shot "$d" after-firmware
-
-  # Unplugged and plugged back while the window runs. What Wine itself lists as present
-  # is kept beside what the window shows: it tells the platform's part from the program's.
-  hid_present "$d" before-unplug
-  gadget_unplug
-  note "$d" "unplugged"
-  probe "$d" unplugged 1004 "text=Device not found!" 180
-  hid_present "$d" unplugged
-  shot "$d" unplugged
-  gadget_plug
-  note "$d" "plugged back"
-  before=$(frames_logged "$d")
-  if hid_present "$d" replugged 'vid_04d9&pid_8008&mi_01' 240; then
-    probe "$d" replugged 1004 hidden 240
-  else
-    probe "$d" replugged 1004
-  fi
-  frames_since "$d" "$before" >"$d/replug.frames"
-  shot "$d" replugged
   wine_end
   flow_end
 }
