@@ -39,3 +39,8 @@ FirmwareImageError LoadFirmwareImage(FirmwareFile& file, const std::wstring& pat
     file.Close();
     return error;
 }
+
+FirmwareFileTexts FileTextsOf(const FirmwareImage& image)
+{
+    return {image.name, std::to_wstring(image.bytes.size())};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/FirmwareFile.h"
+#include "firmware/ProgressWindow.h"
 
 #include <cstdint>
 #include <string>
@@ -27,3 +28,6 @@ FirmwareImageError LoadFirmwareImage(FirmwareFile& file, const std::wstring& pat
 
 // The file name part of a path (after the last backslash or slash).
 std::wstring FileNameOf(const std::wstring& path);
+
+// How an update names the image it writes.
+FirmwareFileTexts FileTextsOf(const FirmwareImage& image);

@@ -138,7 +138,7 @@ int32_t FirmwareManager::Run()
     if (state_.load() != kCancelled) {
         FirmwareProgress file;
         file.kind = FirmwareProgress::Kind::kFile;
-        file.file = {image_.name, std::to_wstring(length)};
+        file.file = FileTextsOf(image_);
         SendProgress(file);
     }
 

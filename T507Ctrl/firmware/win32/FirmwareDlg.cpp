@@ -33,6 +33,12 @@ void FirmwareDlg::ShowProgressControls(bool progress)
     ::ShowWindow(::GetDlgItem(Handle(), IDC_PERCENT), progress ? SW_SHOW : SW_HIDE);
 }
 
+void FirmwareDlg::ShowFile(const FirmwareFileTexts& file)
+{
+    SetItemText(IDC_FILE_NAME, file.name);
+    SetItemText(IDC_FILE_SIZE, file.length + L" " + Text(IDS_BYTES_EN));
+}
+
 void FirmwareDlg::SendProgress(const FirmwareProgress& progress)
 {
     HWND window = Handle();
@@ -45,6 +51,9 @@ BOOL FirmwareDlg::OnInitDialog()
     BoBaseDialog::OnInitDialog();
     titleBrush_.Reset(::CreateSolidBrush(kTitleColor));
     ShowProgressControls(false);
+    // The file is known from the start: it is shown while the controller restarts,
+    // and stays there when the update ends before the download.
+    ShowFile(FileTextsOf(image_));
     update_.Begin(deviceManager_, this, std::move(image_));
     Advance();
     return TRUE;
@@ -108,8 +117,7 @@ void FirmwareDlg::Show(const FirmwareProgress& progress)
         ::SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
         ::SendMessageW(bar, PBM_SETPOS, 0, 0);
         ::SendMessageW(bar, PBM_SETSTEP, 1, 0);
-        SetItemText(IDC_FILE_NAME, progress.file.name);
-        SetItemText(IDC_FILE_SIZE, progress.file.length + L" " + Text(IDS_BYTES_EN));
+        ShowFile(progress.file);
         std::swprintf(percent, 16, L"%d%%", 0);
         SetItemText(IDC_PERCENT, percent);
         break;

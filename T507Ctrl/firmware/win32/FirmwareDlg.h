@@ -62,6 +62,7 @@ private:
     // Shows the text in the status line and a message box, then closes as cancelled.
     void Fail(UINT englishTextId);
     void ShowProgressControls(bool progress);
+    void ShowFile(const FirmwareFileTexts& file);
     void SetItemText(int id, const std::wstring& text);
     std::wstring Text(UINT englishId) const;
 

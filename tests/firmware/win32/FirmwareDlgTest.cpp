@@ -399,6 +399,9 @@ TEST_F(FirmwareDialogTest, ControllerThatNeverReturnsFailsAfterTheLastTry)
     ASSERT_EQ(prompts.boxes.size(), 2u);
     EXPECT_EQ(prompts.boxes[1].text, L"Failed to reconnect device...");
     EXPECT_EQ(prompts.boxes[1].view.status, L"Failed to reconnect device...");
+    // The file it was about is still named.
+    EXPECT_EQ(prompts.boxes[1].view.fileName, L"fw.bin");
+    EXPECT_EQ(prompts.boxes[1].view.fileSize, std::to_wstring(Image(1000, "2.0.0").size()) + L" Bytes");
     ExpectHandedBack();
     controller.Return();
     EXPECT_EQ(ReconnectLikeTheMainWindow(), "1.0.3");
