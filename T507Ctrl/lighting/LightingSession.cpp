@@ -119,7 +119,6 @@ LightingSession::Reading LightingSession::ReadController(bool ready)
     ControllerLink* link = Link();
     updateNeeded_ = false;
     versionRead_ = false;
-    stateRead_ = false;
     tablesReported_ = false;
     unanswered_ = false;
     ConnectionStep step(devices_);
@@ -172,7 +171,6 @@ LightingSession::Reading LightingSession::ReadController(bool ready)
         levels_.clear();
         return Reading::kNoController;
     }
-    stateRead_ = versionRead_ && tablesReported_;
     return Reading::kRunning;
 }
 

@@ -54,7 +54,7 @@ public:
     // Sets a never set-up controller to the defaults, locks 2D mode and selects location 0.
     void FinishConnection();
     // The last connection step read the version and the tables whole.
-    bool StateRead() const { return stateRead_; }
+    bool StateRead() const { return versionRead_ && tablesReported_; }
     // The last connection step restarted the controller out of its upgrade code, and it
     // has not been seen running since.
     bool RestartSent() const { return restartSent_; }
@@ -143,7 +143,6 @@ private:
     bool updateNeeded_ = false;
     bool restartSent_ = false;
     bool versionRead_ = false;
-    bool stateRead_ = false;
     bool tablesReported_ = false;
     bool unanswered_ = false;
 

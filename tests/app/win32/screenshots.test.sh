@@ -29,7 +29,7 @@ run_on_screen() {  # width height tag
     printf '[Settings]\nLanguage=%s\nMinToTray=0\n' "$language" >"$folder/settings.ini"
     wine "$folder/T507CtrlDemo.exe" >/dev/null 2>&1 &
     local program=$!
-    window=$(lumivar_wait_window "Lumivar utility" 150)
+    window=$(lumivar_wait_window "Lumivar utility" 15)
     shot="$shots/main-$language-$tag.png"
     if [[ -z "$window" ]]; then
       echo "FAILED: no main window ($language, $tag)"

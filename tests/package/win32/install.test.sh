@@ -128,7 +128,7 @@ check "the program created its settings beside itself" test -f "$folder/settings
 # code 3, and touches nothing (the uninstaller shares the same wait).
 wine "$folder/T507Ctrl.exe" >/dev/null 2>&1 &
 program=$!
-lumivar_wait_window "Lumivar utility" 200 >/dev/null
+lumivar_wait_window "Lumivar utility" 20 >/dev/null
 touch -d '2001-01-01' "$folder/T507Ctrl.exe"
 wine "$setup" /S >/dev/null 2>&1
 check "installing while the program runs ends with exit code 3" test $? -eq 3

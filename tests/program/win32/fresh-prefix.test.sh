@@ -24,7 +24,7 @@ cp -r "$build/bin/res" "$folder/"
 
 failed=0
 wine "$folder/T507Ctrl.exe" >/dev/null 2>&1 &
-window=$(lumivar_wait_window "Lumivar utility" 200) || {
+window=$(lumivar_wait_window "Lumivar utility" 20) || {
   echo "FAILED: no main window"
   exit 1
 }

@@ -4,7 +4,7 @@
 # what the window shows is read by usb_window_probe.exe.
 
 # shellcheck source=scripts/wine-env
-source "$ROOT/scripts/wine-env"   # lumivar_find_window
+source "$ROOT/scripts/wine-env"   # lumivar_find_window, lumivar_wait_window
 
 APP_TITLE="Lumivar utility"
 PROBE=${RIG_PROBE:-$ROOT/build/windows/bin/usb_window_probe.exe}
@@ -98,6 +98,9 @@ hid_present() {  # dir name [part seconds]: the HID interfaces Wine lists, waiti
 
 main_window() { lumivar_find_window "$APP_TITLE"; }
 
+# The guest is slow: a look a second is enough, and each look starts a process.
+wait_window() { lumivar_wait_window "$1" "$2" 1; }  # title seconds
+
 # click DIR NAME X Y: a real click at window coordinates; keeps the frames it caused.
 click() {
   local dir=$1 name=$2 x=$3 y=$4 before window
@@ -107,16 +110,6 @@ click() {
   sleep "${CLICK_SETTLE:-4}"
   frames_since "$dir" "$before" >"$dir/click-$name.frames"
   note "$dir" "click $name at $x,$y: $(wc -l <"$dir/click-$name.frames") frames"
-}
-
-wait_window() {  # title seconds
-  local deadline=$((SECONDS + $2)) window
-  while ((SECONDS < deadline)); do
-    window=$(lumivar_find_window "$1")
-    [[ -n "$window" ]] && { echo "$window"; return 0; }
-    sleep 1
-  done
-  return 1
 }
 
 # answer DIR NAME TITLE SECONDS: waits for a box with that title and presses Return in it.
